@@ -1,0 +1,178 @@
+// The main panel's behaviour: every handler of the main window and of the
+// two auxiliary windows, working on one PanelState and writing the looks
+// of the controls into one PanelView. No widgets here: the Qt windows call
+// these handlers and draw the view.
+//
+// The handlers live with their subsystem:
+//   app/panel.cpp         FormCreate, FormDestroy, start-up
+//   link/                 SetupUDP, TimerSendMessageTimer, UdpRcvReceive, errors
+//   entry/                keypad, axis selection, save/recall, highlighting, timers
+//   machine/              spindle, coolant, feed, error line
+//   storage/              data and calibration files
+//   windows/              gear-cutting and diagnose window handlers
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "app/panel_view.h"
+#include "app/ports.h"
+#include "app/u_panel.h"
+#include "link/settings.h"
+
+struct PanelOptions {
+  std::vector<std::string> args;  // command-line arguments after the program name
+  LinkSettings link;              // controller addresses and ports
+  std::string workDir;            // folder of Data.txt and the calibration file; "" = current
+};
+
+class Panel {
+ public:
+  Panel(SoundSink& sound, LinkPort& link, ProcessControl& process, PanelOptions options);
+
+  PanelState s;
+  PanelView v;
+
+  // --- start and end
+  void FormCreate();
+  void FormDestroy();
+  bool pointerHidden() const { return m_hideCursors; }
+
+  // --- link
+  void SetupUDP();
+  void UdpSendError(const std::string& msg);
+  void UdpRcvError(const std::string& msg);
+  void TimerSendMessageTimer();
+  // One receive event. `read` is false when nothing could be read.
+  void UdpRcvReceive(const std::string& datagram, const std::string& sourceIp, bool read = true);
+  std::string BuildCommandFrame();  // steps 2-5 of a tick, for the sender
+
+  // --- numeric entry
+  void AddToInvoer(const std::string& Cijfer);
+  void Butt0Click();
+  void Butt1Click();
+  void Butt2Click();
+  void Butt3Click();
+  void Butt4Click();
+  void Butt5Click();
+  void Butt6Click();
+  void Butt7Click();
+  void Butt8Click();
+  void Butt9Click();
+  void ButtPuntClick();
+  void ButtPlusMinClick();
+  void ButtClrClick();
+
+  // --- axis selection and targets
+  void SelectAxis(t_Axis Axis);
+  void SetR_asDoelPositie(double Hoek);
+  void TbxXvalClick();
+  void TbxYvalClick();
+  void TbxZvalClick();
+  void TbxDvalClick();
+  void TbxRvalClick();
+  void TbxSvalClick();
+  void TbxRvalDblClick();
+  void ButtXClick();
+  void ButtYClick();
+  void ButtZClick();
+  void ButtDClick();
+  void ButtRClick();
+  void ButtSClick();
+  void ButtXDblClick();
+  void ButtYDblClick();
+  void ButtZDblClick();
+  void ButtDDblClick();
+  void ButtRDblClick();
+  void ButtSDblClick();
+  void ButtAbsoluteClick();
+  void ButtRelativeClick();
+  void TbxPreViewClick();
+  void TbxPreViewDblClick();
+
+  // --- save and recall
+  bool SaveRecall(int Digit);
+  void ButtSaveClick();
+  void ButtRecallClick();
+
+  // --- highlighting
+  void HighlightAbsRel(bool Highlight);
+  void HighlightDigits(bool Highlight);
+  void EnableButtons(bool Yes);
+
+  // --- blink clock, double tap, pointer, clock box
+  void TimerBlinkTimer();
+  void TimerDblClickTimer();
+  void ButtDblClkClick();
+  void HideCursors(bool Hide);
+  void TbxTimeClick();
+  void TbxTimeDblClick();
+
+  // --- spindle
+  void ButtSpindelDirClick();
+  void ButtSpindelSpeed1Click();
+  void ButtSpindelSpeed2Click();
+  void ButtSpindelBrakeClick();
+  void EvalSpindelState();
+  uint8_t SpindelControl() const;
+  void SpindleBlinkSteps();
+
+  // --- coolant
+  void ButtKoelModeClick();
+  void ButtKoelDebietClick();
+
+  // --- feed
+  void EvalVoedingIndex(int index);
+  void ButtVoedingPlusClick();
+  void ButtVoedingMinClick();
+  void ButtVoedingModeClick();
+  void ButtVoedingModeDblClick();
+
+  // --- error line
+  void FoutBericht(uint8_t code);
+  void ToonFout(const std::string& text);
+  void TbxErrorClick();
+
+  // --- files
+  void ReadData();
+  void WriteData();
+  void LeesCalibratie();
+  void SchrijfCalibratie();
+
+  // --- gear-cutting window
+  void SetAantalTanden(int32_t Aantal);
+  void Display();
+  void ButtVorigeTandClick();
+  void ButtVolgendeTandClick();
+  void ButtExitClick();
+  void TimerUpdateTandwielenTimer();
+
+  // --- diagnose window
+  void CbxDiagnoseChange(bool checked);
+  void CbxFakeModeChange(bool checked);
+  void TbxCalYChange(const std::string& text);
+  void TbxCalDChange(const std::string& text);
+  void TbxCalSChange(const std::string& text);
+  void ButtOpslaanClick();
+  void ButtHideClick();
+
+  const PanelOptions& options() const { return m_options; }
+  std::string filePath(const char* name) const;
+
+ private:
+  void Sound_Click() { m_sound.Sound_Click(); }
+  void Sound_Ding() { m_sound.Sound_Ding(); }
+  void digitClick(int digit);
+  void valueBoxClick(t_Axis axis);
+  void letterClick(t_Axis axis);
+  void zeroAxis(t_Axis axis);
+  int32_t positionOf(t_Axis axis) const;
+  ControlView* valueBoxOf(t_Axis axis);
+  ControlView* letterOf(t_Axis axis);
+
+  SoundSink& m_sound;
+  LinkPort& m_link;
+  ProcessControl& m_process;
+  PanelOptions m_options;
+  bool m_hideCursors = false;
+};

@@ -1,0 +1,125 @@
+// What every control should look like. Handlers write it, the Qt windows
+// draw it; tests read it without a display.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct Color {
+  enum Kind : uint8_t { Rgb, Default, ScrollBar };
+  Kind kind = Rgb;
+  uint8_t r = 0, g = 0, b = 0;
+  friend bool operator==(const Color&, const Color&) = default;
+};
+
+constexpr Color RgbColor(uint8_t r, uint8_t g, uint8_t b) { return {Color::Rgb, r, g, b}; }
+inline constexpr Color clBlack = RgbColor(0x00, 0x00, 0x00);
+inline constexpr Color clWhite = RgbColor(0xFF, 0xFF, 0xFF);
+inline constexpr Color clMedGray = RgbColor(0xA0, 0xA0, 0xA4);
+inline constexpr Color clGray = RgbColor(0x80, 0x80, 0x80);
+inline constexpr Color clLime = RgbColor(0x00, 0xFF, 0x00);
+inline constexpr Color clGreen = RgbColor(0x00, 0x80, 0x00);
+inline constexpr Color clYellow = RgbColor(0xFF, 0xFF, 0x00);
+inline constexpr Color clRed = RgbColor(0xFF, 0x00, 0x00);
+inline constexpr Color clPurple = RgbColor(0x80, 0x00, 0x80);
+inline constexpr Color clOrange = RgbColor(0xFF, 0x80, 0x00);  // TColor $000080FF
+inline constexpr Color clPanelBlue = RgbColor(0x00, 0x80, 0xFF);  // TColor $00FF8000
+inline constexpr Color clAmber = RgbColor(0xFF, 0xCC, 0x00);  // TColor $0000CCFF
+inline constexpr Color clDefault = {Color::Default, 0, 0, 0};
+inline constexpr Color clScrollBar = {Color::ScrollBar, 0, 0, 0};
+
+struct ControlView {
+  std::string text;
+  Color bg = clMedGray;
+  Color fg = clBlack;
+  bool enabled = true;
+  bool cursorHidden = true;
+  friend bool operator==(const ControlView&, const ControlView&) = default;
+};
+
+enum class WindowStyle : uint8_t { Normal, StayOnTop, SystemStayOnTop };
+
+struct WindowView {
+  std::string caption;
+  int left = 0, top = 0;
+  bool visible = false;
+  WindowStyle style = WindowStyle::Normal;
+  bool cursorHidden = true;
+  friend bool operator==(const WindowView&, const WindowView&) = default;
+};
+
+// Which bitmap the spindle-direction key shows: the one embedded in the
+// layout until the first evaluation, then one of the three loaded pictures.
+enum class SpindlePicture : uint8_t { Embedded, Normal, Black, Red };
+
+struct MainView {
+  WindowView window{"Besturing Kelvard", 60, 0, true, WindowStyle::SystemStayOnTop, true};
+
+  ControlView TbxError{"Design", clBlack, clLime, true, true};
+  ControlView ButtX{"X"}, ButtY{"Y"}, ButtZ{"Z"}, ButtD{"D"}, ButtR{"R"}, ButtS{"S"};
+  ControlView TbxXval{"+000.000", clBlack, clRed}, TbxYval{"+000.000", clBlack, clRed},
+      TbxZval{"+000.000", clBlack, clRed}, TbxDval{"+000.000", clBlack, clRed},
+      TbxRval{"+000.000", clBlack, clRed}, TbxSval{"+000.000", clBlack, clRed};
+  ControlView TbxPreview{"+000.000", clBlack, clRed};
+  ControlView ButtRecall{"Recall", clMedGray, clBlack, true, false};
+  ControlView ButtSave{"Save", clMedGray, clBlack, true, false};
+  ControlView Butt0{"0"}, Butt1{"1"}, Butt2{"2"}, Butt3{"3"}, Butt4{"4"}, Butt5{"5"},
+      Butt6{"6"}, Butt7{"7"}, Butt8{"8"}, Butt9{"9"};
+  ControlView ButtClr{"C", clMedGray, clBlack, true, false};
+  ControlView ButtPlusMin{"+/-", clMedGray, clBlack, true, false};
+  ControlView ButtPunt{"."};
+  ControlView ButtAbsolute{"Abs", clOrange, clBlack};
+  ControlView ButtRelative{"Rel", clOrange, clBlack};
+  ControlView ButtDblClk{"DblClk", clGreen, clWhite, true, false};
+  ControlView TbxTime{"12:99", clPurple, clWhite};
+  ControlView GroupBox2{"Koeling", clPanelBlue, clWhite};
+  ControlView ButtKoelMode{"Uit", clMedGray, clBlack, true, false};
+  ControlView ButtKoelDebiet{"L", clMedGray, clBlack, true, false};
+  ControlView GroupBox4{"Voeding   mm/min", clPanelBlue, clWhite};
+  ControlView TbxVoeding{"005", clBlack, clRed};
+  ControlView ButtVoedingPlus{"", clMedGray, clBlack, true, false};
+  ControlView ButtVoedingMin{"", clMedGray, clBlack, true, false};
+  ControlView ButtVoedingMode{"Wiel", clYellow, clBlack};
+  ControlView GroupBox3{"Spindel", clPanelBlue, clWhite};
+  ControlView ButtSpindelDir{"", clGray, clWhite, true, false};
+  ControlView ButtSpindelSpeed1{"I", clLime, clBlack};
+  ControlView ButtSpindelSpeed2{"II", clGray, clBlack};
+  ControlView ButtSpindelBrake{" Rem", clGray, clWhite};
+
+  SpindlePicture spindleDirPicture = SpindlePicture::Embedded;
+  // Top offset of the ten controls inside the group boxes (-10 after start).
+  int groupChildShift = 0;
+};
+
+struct DiagnoseView {
+  WindowView window{"Diagnose", 0, 0, false, WindowStyle::StayOnTop, false};
+  // Display boxes: their design text is their own name until first written.
+  std::string TbxPwmX{"TbxPwmX"}, TbxPwmZ{"TbxPwmZ"}, TbxPwmP{"TbxPwmP"};
+  std::string TbxIX{"TbxIX"}, TbxIZ{"TbxIZ"}, TbxIP{"TbxIP"};
+  std::string TbxSnelX{"TbxSnelX"}, TbxSnelZ{"TbxSnelZ"};
+  std::string TbxEncoderX{"TbxEncoderX"}, TbxEncoderZ{"TbxEncoderZ"};
+  std::string TbxHandwiel{"TbxHandwiel"}, TbxVoedingButtons{"TbxVoedingButtons"};
+  std::string Edit2{"Edit2"};
+  std::string TbxUdpRcvError{"TbxUdpRcvError"}, TbxUdpSendError{"TbxUdpSendError"};
+  std::string TbxConnected{"TbxConnected"};
+  std::string TbxMsgOutCnt{"TbxMsgOutCnt"}, TbxMsgOutLen{"TbxMsgOutLen"}, TbxMsgOut{"TbxMsgOut"};
+  std::string TbxMsgInCnt{"TbxMsgInCnt"}, TbxMsgInLen{"TbxMsgInLen"}, TbxMsgIn{"TbxMsgIn"};
+  std::string TbxCalY{"TbxCalY"}, TbxCalD{"TbxCalD"}, TbxCalS{"TbxCalS"};
+  bool CbxDiagnose = false;  // "Alt IP"
+  bool CbxFakeMode = false;
+};
+
+struct TandwielenView {
+  WindowView window{"Tandwiel Frezen", 485, 475, false, WindowStyle::Normal, true};
+  ControlView ButtVorigeTand{"<", clDefault, clBlack};
+  ControlView ButtVolgendeTand{">", clDefault, clBlack};
+  ControlView TbxTandTeMaken{"123", clBlack, clRed};
+  ControlView TbxAantalTanden{"123", clBlack, clRed};
+  ControlView ButtExit{"Exit", clDefault, clBlack, true, false};
+};
+
+struct PanelView {
+  MainView main;
+  DiagnoseView diagnose;
+  TandwielenView tandwielen;
+};

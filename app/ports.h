@@ -1,0 +1,35 @@
+// What the panel needs from the outside world, as small interfaces so that
+// tests can stand in for sound, network, files' folder and the process.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Click and ding. Implementations return at once.
+class SoundSink {
+ public:
+  virtual ~SoundSink() = default;
+  virtual void Sound_Click() = 0;
+  virtual void Sound_Ding() = 0;
+};
+
+// The two UDP endpoints. Received datagrams and errors come back into the
+// panel's handlers (UdpRcvReceive, UdpSendError, UdpRcvError).
+class LinkPort {
+ public:
+  virtual ~LinkPort() = default;
+  // (Re)opens the sending endpoint towards ip:port.
+  virtual void Connect(const std::string& ip, uint16_t port) = 0;
+  // (Re)binds the receiving endpoint on every IPv4 interface; false when
+  // the port cannot be bound.
+  virtual bool Listen(uint16_t port) = 0;
+  virtual void SendMessage(const std::string& frame) = 0;
+};
+
+// Process-level actions of the clock box's quit.
+class ProcessControl {
+ public:
+  virtual ~ProcessControl() = default;
+  virtual void BlockingWait(int milliseconds) = 0;
+  virtual void Terminate(int exitCode) = 0;
+};

@@ -1,0 +1,90 @@
+// The panel's state: every variable the handlers share, with its start value.
+//
+// Path of a tap:   widget -> TFrmTarnex forwards to a Panel handler
+//                  (ButtXClick, Butt5Click, ...) -> the handler changes
+//                  PanelState and the control looks in PanelView -> the
+//                  window redraws from PanelView.
+// Path of a frame: every 50 ms TimerSendMessageTimer packs PanelState into
+//                  the 29-byte command frame and hands it to the LinkPort;
+//                  a status frame arrives through UdpLink -> UdpRcvReceive,
+//                  which stores positions and flags and repaints the view.
+// One-shot requests (zero an axis, clear the error, start the feed) are
+// flags that exactly one command frame carries.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+// The first four travel as one byte each in the command frame: their
+// ordinals are part of the controller protocol.
+enum t_Axis : uint8_t { AxNone = 0, AxX, AxY, AxZ, AxD, AxR, AxS };
+enum t_KoelDebiet : uint8_t { kdLaag = 0, kdMidden, kdHoog };
+enum t_KoelMode : uint8_t { kmUit = 0, kmAuto, kmAan };
+enum t_VoedingMode : uint8_t { vmNummeriek = 0, vmWiel, vmHandmatig };
+enum t_SpindelDir : uint8_t { spDirNormal = 0, spDirReverse };
+enum t_SpindelMode : uint8_t { spModeSlow = 0, spModeFast };
+enum t_SpindelBrake : uint8_t { spFree = 0, spBrake };
+
+inline constexpr uint16_t RemotePort = 8888;  // controller's UDP port (default)
+inline constexpr uint16_t LocalPort = 9999;   // our status-frame port (default)
+inline constexpr double RStepsPerMilliDegree = 0.15;
+inline constexpr const char* VersieString = "14-08-21";
+inline constexpr const char* DataFileName = "Data.txt";
+inline constexpr const char* CalFileName = "YDS-calibratie.txt";
+
+struct PanelState {
+  t_Axis ActieveAs = AxNone;
+  t_Axis PrevAxis = AxX;
+  bool LimitAxisSelect = false;
+  double InvoerGetal = 0.0;
+  int32_t DoelPositie = 0;
+  bool AbsRelGekozen = false;
+  std::array<int32_t, 16> SaveValue{};
+  bool SaveMode = false;
+  bool RecallMode = false;
+  int32_t Xval = 0, Yval = 0, Zval = 0, Dval = 0, Rval = 0, Sval = 0;
+  t_Axis AsTeNullen = AxNone;
+  t_VoedingMode VoedingMode = vmNummeriek;
+  uint8_t VoedingIndex = 0;
+  int32_t VoedingSnelheid = 0;
+  bool VoedingIsAan = false;
+  bool ZetVoedingAan = false;
+  t_SpindelMode SpindelMode = spModeSlow;
+  t_SpindelDir SpindelDir = spDirNormal;
+  t_SpindelBrake SpindelBrake = spFree;
+  bool SpindelIsAan = false;
+  int32_t BrakeTimeout = 0;
+  t_KoelMode KoelMode = kmUit;
+  t_KoelDebiet KoelDebiet = kdLaag;
+  uint8_t ClearErrors = 0;
+  uint8_t FakeMode = 0;
+  std::string RemoteIP;
+  std::string InMessage;
+  uint8_t CommunicationTimeout = 0;
+  double YStepsPerMicron = 1.0, DStepsPerMicron = 1.0, SStepsPerMicron = 1.0;
+  int32_t TimeDblClk = 0;
+  bool DblClk = false;
+  bool Blink = false;
+  int32_t ZeroAll = 0;
+  bool TandwielMode = false;
+  int32_t ShiftControlsInGroupBoxes = 0;  // -10 after FormCreate
+
+  // Values that persist between calls of one routine.
+  int32_t Ticks = 2;                     // TimerSendMessageTimer
+  int32_t InCount = 0;                   // UdpRcvReceive
+  std::string Invoer;                    // AddToInvoer
+  int32_t NDecimals = 0;                 // AddToInvoer
+  bool PuntGezien = false;               // AddToInvoer
+  int32_t InvoerPol = 1;                 // AddToInvoer
+  t_KoelDebiet PrevKoelDebiet = kdLaag;  // ButtKoelDebietClick
+  bool PrevSpindelIsAan = false;         // EvalSpindelState
+
+  // Gear-cutting window.
+  int32_t AantalTanden = 0;
+  int32_t TandTeMaken = 0;
+  double Hoek = 0.0;
+};
+
+// Clamps Waarde into [Laagste, Hoogste].
+int32_t IMax(int32_t Laagste, int32_t Waarde, int32_t Hoogste);

@@ -1,0 +1,21 @@
+// Controller addresses and ports, read from "Tarnex.ini" ([Link] section).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct LinkSettings {
+  // Built-in defaults: the controller and its alternate on the machine LAN.
+  std::string ControllerIP = "192.168.10.20";
+  std::string AlternateIP = "192.168.10.21";
+  uint16_t RemotePort = 8888;
+  uint16_t LocalPort = 9999;
+};
+
+// Reads the [Link] section of `iniPath`. A missing file, a missing key or a
+// value that is not a dotted IPv4 address (or a port outside 1..65535)
+// leaves the built-in default of that key.
+LinkSettings LoadLinkSettings(const std::string& iniPath);
+
+// True for a dotted-quad IPv4 address such as "127.0.0.1".
+bool IsDottedIPv4(const std::string& text);
