@@ -12,7 +12,9 @@
 //   windows/              gear-cutting and diagnose window handlers
 #pragma once
 
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/panel_view.h"
@@ -32,6 +34,10 @@ class Panel {
 
   PanelState s;
   PanelView v;
+
+  // Start-up step that loads the three spindle pictures; the windows bind
+  // it (pictures are a widget matter). Unset in tests.
+  std::function<void()> LoadSpindlePictures;
 
   // --- start and end
   void FormCreate();
@@ -163,6 +169,8 @@ class Panel {
   void Sound_Click() { m_sound.Sound_Click(); }
   void Sound_Ding() { m_sound.Sound_Ding(); }
   void digitClick(int digit);
+  void applyStatusFrame(std::string_view frame);  // a whole (>= 91 byte) status frame
+  void activateAxis(t_Axis axis);  // SelectAxis without its checks and sound
   void valueBoxClick(t_Axis axis);
   void letterClick(t_Axis axis);
   void zeroAxis(t_Axis axis);

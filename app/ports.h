@@ -9,6 +9,9 @@
 class SoundSink {
  public:
   virtual ~SoundSink() = default;
+  // Load and release the audio output; silent doubles need neither.
+  virtual void InitAudio() {}
+  virtual void UnloadAudio() {}
   virtual void Sound_Click() = 0;
   virtual void Sound_Ding() = 0;
 };

@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <string>
 
+#include "entry/numeric_entry.h"
+
 // The first four travel as one byte each in the command frame: their
 // ordinals are part of the controller protocol.
 enum t_Axis : uint8_t { AxNone = 0, AxX, AxY, AxZ, AxD, AxR, AxS };
@@ -73,10 +75,7 @@ struct PanelState {
   // Values that persist between calls of one routine.
   int32_t Ticks = 2;                     // TimerSendMessageTimer
   int32_t InCount = 0;                   // UdpRcvReceive
-  std::string Invoer;                    // AddToInvoer
-  int32_t NDecimals = 0;                 // AddToInvoer
-  bool PuntGezien = false;               // AddToInvoer
-  int32_t InvoerPol = 1;                 // AddToInvoer
+  EntryState Entry;                      // AddToInvoer: Invoer, InvoerPol, PuntGezien, NDecimals
   t_KoelDebiet PrevKoelDebiet = kdLaag;  // ButtKoelDebietClick
   bool PrevSpindelIsAan = false;         // EvalSpindelState
 

@@ -1,0 +1,94 @@
+#include "app/panel.h"
+
+#include <utility>
+
+#include "util/mystrings.h"
+
+int32_t IMax(int32_t Laagste, int32_t Waarde, int32_t Hoogste) {
+  if (Waarde < Laagste) return Laagste;
+  if (Waarde > Hoogste) return Hoogste;
+  return Waarde;
+}
+
+Panel::Panel(SoundSink& sound, LinkPort& link, ProcessControl& process, PanelOptions options)
+    : m_sound(sound), m_link(link), m_process(process), m_options(std::move(options)) {}
+
+std::string Panel::filePath(const char* name) const {
+  if (m_options.workDir.empty()) return name;
+  std::string path = m_options.workDir;
+  if (path.back() != '/') path += '/';
+  return path + name;
+}
+
+void Panel::FormCreate() {
+  m_sound.InitAudio();
+  const auto& args = m_options.args;
+  HideCursors(args.size() >= 1 && args[0] == "H");
+  s.ZeroAll = (args.size() >= 2 && args[1] == "ZeroAll") ? 12 : 0;
+
+  v.main.window.left = 60;
+  v.main.window.top = 0;
+  v.diagnose.window.left = 545;
+  v.diagnose.window.top = 0;
+  v.diagnose.window.caption = std::string("Diagnose.    versie") + VersieString;
+
+  s.ShiftControlsInGroupBoxes = -10;
+  v.main.groupChildShift = s.ShiftControlsInGroupBoxes;
+
+  s.RemoteIP = m_options.link.ControllerIP;
+  SetupUDP();
+  SelectAxis(AxX);
+  s.VoedingMode = vmWiel;
+  EnableButtons(false);
+  s.VoedingIndex = 0;
+  EvalVoedingIndex(0);
+  s.FakeMode = 0;
+  if (LoadSpindlePictures) LoadSpindlePictures();
+  ReadData();
+  LeesCalibratie();
+  s.TandwielMode = false;
+}
+
+void Panel::FormDestroy() {
+  m_sound.UnloadAudio();
+  m_process.BlockingWait(1000);
+}
+
+int32_t Panel::positionOf(t_Axis axis) const {
+  switch (axis) {
+    case AxX: return s.Xval;
+    case AxY: return s.Yval;
+    case AxZ: return s.Zval;
+    case AxD: return s.Dval;
+    case AxR: return s.Rval;
+    case AxS: return s.Sval;
+    case AxNone: break;
+  }
+  return 0;
+}
+
+ControlView* Panel::valueBoxOf(t_Axis axis) {
+  switch (axis) {
+    case AxX: return &v.main.TbxXval;
+    case AxY: return &v.main.TbxYval;
+    case AxZ: return &v.main.TbxZval;
+    case AxD: return &v.main.TbxDval;
+    case AxR: return &v.main.TbxRval;
+    case AxS: return &v.main.TbxSval;
+    case AxNone: break;
+  }
+  return nullptr;
+}
+
+ControlView* Panel::letterOf(t_Axis axis) {
+  switch (axis) {
+    case AxX: return &v.main.ButtX;
+    case AxY: return &v.main.ButtY;
+    case AxZ: return &v.main.ButtZ;
+    case AxD: return &v.main.ButtD;
+    case AxR: return &v.main.ButtR;
+    case AxS: return &v.main.ButtS;
+    case AxNone: break;
+  }
+  return nullptr;
+}

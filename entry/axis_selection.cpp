@@ -1,0 +1,141 @@
+// Active axis, absolute and relative targets, zeroing, and the two windows
+// that open from the value boxes.
+#include "app/panel.h"
+#include "util/mystrings.h"
+
+namespace {
+constexpr t_Axis kAxes[] = {AxX, AxY, AxZ, AxD, AxR, AxS};
+}
+
+void Panel::SelectAxis(t_Axis Axis) {
+  if (s.TandwielMode) return Sound_Ding();
+  if (s.LimitAxisSelect && Axis != AxR && Axis != AxS) return Sound_Ding();
+  Sound_Click();
+  activateAxis(Axis);
+}
+
+void Panel::activateAxis(t_Axis Axis) {
+  s.ActieveAs = Axis;
+  for (t_Axis a : kAxes) valueBoxOf(a)->fg = clRed;
+  if (ControlView* box = valueBoxOf(Axis)) box->fg = clLime;
+  v.main.TbxPreview.text = FormatS33(s.InvoerGetal);
+  if (Axis != s.PrevAxis) {
+    HighlightAbsRel(true);
+    s.PrevAxis = Axis;
+  }
+}
+
+void Panel::valueBoxClick(t_Axis axis) {
+  if (s.VoedingIsAan || s.LimitAxisSelect) return Sound_Ding();
+  SelectAxis(axis);
+}
+
+void Panel::TbxXvalClick() { valueBoxClick(AxX); }
+void Panel::TbxYvalClick() { valueBoxClick(AxY); }
+void Panel::TbxZvalClick() { valueBoxClick(AxZ); }
+void Panel::TbxDvalClick() { valueBoxClick(AxD); }
+
+void Panel::TbxRvalClick() {
+  if (s.DblClk) return TbxRvalDblClick();
+  if (s.VoedingIsAan) return Sound_Ding();
+  SelectAxis(AxR);
+}
+
+void Panel::TbxSvalClick() {
+  if (s.VoedingIsAan) return Sound_Ding();
+  SelectAxis(AxS);
+}
+
+void Panel::zeroAxis(t_Axis axis) {
+  if (s.VoedingIsAan) return Sound_Ding();
+  if (!s.TandwielMode)
+    SelectAxis(axis);
+  else
+    Sound_Click();
+  s.AsTeNullen = axis;
+}
+
+void Panel::ButtXDblClick() { zeroAxis(AxX); }
+void Panel::ButtYDblClick() { zeroAxis(AxY); }
+void Panel::ButtZDblClick() { zeroAxis(AxZ); }
+void Panel::ButtDDblClick() { zeroAxis(AxD); }
+void Panel::ButtRDblClick() { zeroAxis(AxR); }
+void Panel::ButtSDblClick() { zeroAxis(AxS); }
+
+void Panel::letterClick(t_Axis axis) {
+  if (s.DblClk) return zeroAxis(axis);
+  // The letter is a slot key: stage its position for a save into 10..15.
+  s.SaveValue[0] = positionOf(axis);
+  SaveRecall(9 + static_cast<int>(axis));
+}
+
+void Panel::ButtXClick() { letterClick(AxX); }
+void Panel::ButtYClick() { letterClick(AxY); }
+void Panel::ButtZClick() { letterClick(AxZ); }
+void Panel::ButtDClick() { letterClick(AxD); }
+void Panel::ButtRClick() { letterClick(AxR); }
+void Panel::ButtSClick() { letterClick(AxS); }
+
+void Panel::ButtAbsoluteClick() {
+  Sound_Click();
+  s.AbsRelGekozen = true;
+  s.DoelPositie = RoundToInt32(s.InvoerGetal * 1000.0);
+  v.main.TbxPreview.text = FormatS33(s.DoelPositie / 1000.0);
+  v.main.ButtRelative.bg = clScrollBar;
+  v.main.ButtAbsolute.bg = clLime;
+}
+
+void Panel::ButtRelativeClick() {
+  Sound_Click();
+  s.AbsRelGekozen = true;
+  if (s.ActieveAs != AxNone) {
+    const int64_t target = static_cast<int64_t>(positionOf(s.ActieveAs)) +
+                           RoundHalfEven(s.InvoerGetal * 1000.0);
+    s.DoelPositie = RoundToInt32(static_cast<double>(target));
+  }
+  v.main.TbxPreview.text = FormatS33(s.DoelPositie / 1000.0);
+  v.main.ButtRelative.bg = clLime;
+  v.main.ButtAbsolute.bg = clScrollBar;
+}
+
+void Panel::SetR_asDoelPositie(double Hoek) {
+  s.DoelPositie = RoundToInt32(Hoek * 1000.0);
+  v.main.TbxPreview.text = FormatS33(s.DoelPositie / 1000.0);
+}
+
+void Panel::TbxPreViewClick() {
+  if (s.DblClk) TbxPreViewDblClick();
+}
+
+void Panel::TbxPreViewDblClick() {
+  Sound_Click();
+  v.diagnose.window.left = 100;
+  v.diagnose.window.top = 100;
+  v.diagnose.window.visible = true;
+  v.diagnose.window.style = WindowStyle::StayOnTop;
+  v.main.window.style = WindowStyle::Normal;
+}
+
+void Panel::TbxRvalDblClick() {
+  if (s.VoedingIsAan) return Sound_Ding();
+  if (s.DoelPositie < 2000) {
+    Sound_Ding();
+    FoutBericht(20);
+    return;
+  }
+  if (s.VoedingMode != vmNummeriek) return Sound_Ding();
+  Sound_Click();
+  v.tandwielen.window.left = 150;
+  v.tandwielen.window.top = 662;
+  v.tandwielen.window.visible = true;
+  v.tandwielen.window.style = WindowStyle::SystemStayOnTop;
+  // The tooth angles are R targets: make sure they go out for R, also when
+  // the window was opened by the armed double tap, which skips selecting R.
+  if (s.ActieveAs != AxR) activateAxis(AxR);
+  SetAantalTanden(RoundToInt32(s.DoelPositie / 1000.0));
+  EnableButtons(false);
+  s.TandwielMode = true;
+  s.VoedingIndex = 6;
+  EvalVoedingIndex(6);
+  v.main.window.style = WindowStyle::Normal;
+}

@@ -1,0 +1,20 @@
+// Turning the panel state into the command frame's fields.
+#pragma once
+
+#include <optional>
+
+#include "app/u_panel.h"
+#include "link/frames.h"
+
+struct AxisCommand {
+  int32_t target = 0;              // controller units
+  uint16_t feed = 0;               // controller units, limited to 0..65535
+  std::optional<int32_t> edit2;    // diagnostic feed value for Y, D, R, S
+};
+
+// Target and feed of the active axis in controller units: X and Z as they
+// are, Y/D/S through their step factors, R through 0.15 steps per
+// millidegree; Y's feed limited to 50 mm/min.
+AxisCommand ConvertAxisCommand(const PanelState& s);
+
+CommandFrame MakeCommandFrame(const PanelState& s, uint8_t spindleCode);

@@ -1,0 +1,54 @@
+// Feed mode (Num / Wiel / Hand matig) and the seven feed-rate steps.
+#include "app/panel.h"
+#include "machine/machine_rules.h"
+#include "util/mystrings.h"
+
+void Panel::EvalVoedingIndex(int index) {
+  const int32_t rate = FeedStepRate(index);
+  if (rate >= 0) s.VoedingSnelheid = rate;
+  v.main.TbxVoeding.text = FormatN30(s.VoedingSnelheid);
+}
+
+void Panel::ButtVoedingPlusClick() {
+  Sound_Click();
+  if (s.VoedingIndex < 6)
+    ++s.VoedingIndex;
+  else
+    Sound_Ding();
+  EvalVoedingIndex(s.VoedingIndex);
+}
+
+void Panel::ButtVoedingMinClick() {
+  Sound_Click();
+  if (s.VoedingIndex > 0)
+    --s.VoedingIndex;
+  else
+    Sound_Ding();
+  EvalVoedingIndex(s.VoedingIndex);
+}
+
+void Panel::ButtVoedingModeClick() {
+  if (s.DblClk) return ButtVoedingModeDblClick();
+  if (s.TandwielMode) return Sound_Ding();
+  Sound_Click();
+  if (s.VoedingMode == vmNummeriek) {
+    s.VoedingMode = vmWiel;
+    EnableButtons(false);
+  } else {
+    s.VoedingMode = vmNummeriek;
+    EnableButtons(true);
+  }
+  s.LimitAxisSelect = false;
+  v.main.ButtVoedingMode.text = VoedingModeCaption(s.VoedingMode);
+}
+
+void Panel::ButtVoedingModeDblClick() {
+  if (s.TandwielMode) return Sound_Ding();
+  Sound_Click();
+  s.VoedingMode = vmHandmatig;
+  v.main.ButtVoedingMode.text = VoedingModeCaption(s.VoedingMode);
+  s.LimitAxisSelect = true;
+  if (s.ActieveAs != AxR && s.ActieveAs != AxS) s.ActieveAs = AxR;
+  SelectAxis(s.ActieveAs);
+  EnableButtons(true);
+}

@@ -1,0 +1,75 @@
+// Spindle keys and the automatic rules: brake released when the spindle
+// runs or after 1000 blink ticks, reverse falls back when it stops.
+#include "app/panel.h"
+#include "machine/machine_rules.h"
+
+void Panel::ButtSpindelDirClick() {
+  Sound_Click();
+  if (s.SpindelDir == spDirNormal) {
+    s.SpindelDir = spDirReverse;
+    s.SpindelBrake = spFree;
+  } else {
+    s.SpindelDir = spDirNormal;
+  }
+  s.SpindelMode = spModeSlow;
+  EvalSpindelState();
+}
+
+void Panel::ButtSpindelSpeed1Click() {
+  Sound_Click();
+  s.SpindelDir = spDirNormal;
+  s.SpindelMode = spModeSlow;
+  s.SpindelBrake = spFree;
+  EvalSpindelState();
+}
+
+void Panel::ButtSpindelSpeed2Click() {
+  Sound_Click();
+  s.SpindelDir = spDirNormal;
+  s.SpindelMode = spModeFast;
+  s.SpindelBrake = spFree;
+  EvalSpindelState();
+}
+
+void Panel::ButtSpindelBrakeClick() {
+  Sound_Click();
+  s.SpindelDir = spDirNormal;
+  if (s.SpindelBrake == spFree) {
+    s.SpindelBrake = spBrake;
+    s.BrakeTimeout = 1000;
+  } else {
+    s.SpindelBrake = spFree;
+  }
+  EvalSpindelState();
+}
+
+void Panel::EvalSpindelState() {
+  if (s.PrevSpindelIsAan && !s.SpindelIsAan) s.SpindelDir = spDirNormal;
+  s.PrevSpindelIsAan = s.SpindelIsAan;
+  auto& m = v.main;
+  if (s.SpindelDir == spDirNormal)
+    m.spindleDirPicture = SpindlePicture::Normal;
+  else
+    m.spindleDirPicture = s.Blink ? SpindlePicture::Red : SpindlePicture::Black;
+  if (s.SpindelIsAan) s.SpindelBrake = spFree;
+  m.ButtSpindelBrake.bg = s.SpindelBrake == spBrake ? clRed : clGray;
+  const bool slow = s.SpindelMode == spModeSlow;
+  m.ButtSpindelSpeed1.bg = slow ? clLime : clGray;
+  m.ButtSpindelSpeed2.bg = slow ? clGray : clLime;
+  const bool idle = !s.SpindelIsAan;
+  m.ButtSpindelDir.enabled = m.ButtSpindelSpeed1.enabled = m.ButtSpindelSpeed2.enabled =
+      m.ButtSpindelBrake.enabled = idle;
+}
+
+uint8_t Panel::SpindelControl() const {
+  return SpindleCode(s.SpindelDir, s.SpindelBrake, s.SpindelMode);
+}
+
+void Panel::SpindleBlinkSteps() {
+  if (s.SpindelIsAan) s.BrakeTimeout = 0;
+  EvalSpindelState();
+  if (s.BrakeTimeout > 0)
+    --s.BrakeTimeout;
+  else
+    s.SpindelBrake = spFree;
+}

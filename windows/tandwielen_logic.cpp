@@ -1,0 +1,51 @@
+// Gear cutting: R as a dividing head, stepped tooth by tooth.
+#include "app/panel.h"
+#include "util/mystrings.h"
+
+void Panel::SetAantalTanden(int32_t Aantal) {
+  s.AantalTanden = Aantal;
+  s.TandTeMaken = 1;
+  Display();
+}
+
+void Panel::Display() {
+  v.tandwielen.TbxAantalTanden.text = FormatN30(s.AantalTanden);
+  v.tandwielen.TbxTandTeMaken.text = FormatN30(s.TandTeMaken);
+  if (s.AantalTanden <= 0) return;  // only reached after a successful opening
+  // Division first, then the multiplication, in extended precision: the
+  // angles must match the machine's own dividing tables.
+  const long double step = 360.0L / static_cast<long double>(s.AantalTanden);
+  s.Hoek = static_cast<double>(step * static_cast<long double>(s.TandTeMaken - 1));
+  SetR_asDoelPositie(s.Hoek);
+}
+
+void Panel::ButtVolgendeTandClick() {
+  Sound_Click();
+  ++s.TandTeMaken;
+  if (s.TandTeMaken > s.AantalTanden) s.TandTeMaken = 1;
+  Display();
+  s.ZetVoedingAan = true;
+}
+
+void Panel::ButtVorigeTandClick() {
+  Sound_Click();
+  --s.TandTeMaken;
+  if (s.TandTeMaken < 1) s.TandTeMaken = s.AantalTanden;
+  Display();
+  s.ZetVoedingAan = true;
+}
+
+void Panel::ButtExitClick() {
+  Sound_Click();
+  v.tandwielen.window.visible = false;
+  v.main.window.style = WindowStyle::SystemStayOnTop;
+  EnableButtons(true);
+  Display();
+  s.TandwielMode = false;
+}
+
+void Panel::TimerUpdateTandwielenTimer() {
+  const bool idle = !s.VoedingIsAan;
+  auto& t = v.tandwielen;
+  t.ButtVorigeTand.enabled = t.ButtVolgendeTand.enabled = t.TbxTandTeMaken.enabled = idle;
+}
