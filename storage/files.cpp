@@ -1,1 +1,198 @@
-// filled in by its owner
+#include "storage/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "util/mystrings.h"
+
+namespace {
+
+// The text split at '\n'. A final piece without '\n' is a line too; the
+// empty piece after a final '\n' is not.
+std::vector<std::string_view> Lines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    if (end == std::string_view::npos) {
+      lines.push_back(text);
+      break;
+    }
+    lines.push_back(text.substr(0, end));
+    text.remove_prefix(end + 1);
+  }
+  return lines;
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// Hand-edited files may carry trailing blanks or DOS line ends.
+std::string_view WithoutTrailingBlanks(std::string_view line) {
+  while (!line.empty() && (IsBlank(line.back()) || line.back() == '\r')) line.remove_suffix(1);
+  return line;
+}
+
+std::optional<int32_t> ParseSlot(std::string_view line) {
+  line = WithoutTrailingBlanks(line);
+  while (!line.empty() && IsBlank(line.front())) line.remove_prefix(1);
+  if (!line.empty() && line.front() == '+') line.remove_prefix(1);
+  // from_chars takes a '-' itself but no '+' and no second sign.
+  const std::size_t firstDigit = !line.empty() && line.front() == '-' ? 1 : 0;
+  if (line.size() <= firstDigit || line[firstDigit] < '0' || line[firstDigit] > '9')
+    return std::nullopt;
+  int32_t value = 0;
+  const auto [ptr, ec] = std::from_chars(line.data(), line.data() + line.size(), value);
+  if (ec != std::errc() || ptr != line.data() + line.size()) return std::nullopt;
+  return value;
+}
+
+std::string ErrnoText(int error) { return std::generic_category().message(error); }
+
+// write() until everything is out; false with errno set otherwise.
+bool WriteAll(int fd, std::string_view contents) {
+  while (!contents.empty()) {
+    const ssize_t n = ::write(fd, contents.data(), contents.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    contents.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+}  // namespace
+
+std::string FormatDataFile(const std::array<int32_t, 15>& values) {
+  std::string text;
+  for (const int32_t slot : values) {
+    text += std::to_string(slot);
+    text += '\n';
+  }
+  return text;
+}
+
+DataParse ParseDataFile(std::string_view text) {
+  DataParse result;
+  const std::vector<std::string_view> lines = Lines(text);
+  for (std::size_t i = 0; i < result.values.size() && i < lines.size(); ++i) {
+    if (const auto value = ParseSlot(lines[i]))
+      result.values[i] = *value;
+    else
+      ++result.badLines;
+  }
+  return result;
+}
+
+std::string FormatCalValue(double value) {
+  // A value the format cannot hold is written as 0 rather than as text
+  // that would not read back as a number.
+  if (!std::isfinite(value) || value == 0.0) value = 0.0;
+  // to_chars ignores the locale: the point is always '.'. The result looks
+  // like "-1.23450000000000e-05"; only the exponent needs rewriting.
+  char buf[64];
+  const auto [end, ec] =
+      std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific, 14);
+  if (ec != std::errc()) return " 0.00000000000000E+000";
+  const std::string_view digits(buf, static_cast<std::size_t>(end - buf));
+  const std::size_t e = digits.find('e');
+  const std::string_view mantissa = digits.substr(0, e);
+  const char exponentSign = digits[e + 1];
+  std::string_view exponentDigits = digits.substr(e + 2);
+
+  std::string text;
+  text += value < 0.0 ? '-' : ' ';
+  text += mantissa;
+  text += 'E';
+  text += exponentSign;
+  text.append(3 - std::min<std::size_t>(3, exponentDigits.size()), '0');
+  text += exponentDigits;
+  return text;
+}
+
+std::string FormatCalFile(double y, double d, double s) {
+  return FormatCalValue(y) + '\n' + FormatCalValue(d) + '\n' + FormatCalValue(s) + '\n';
+}
+
+std::array<std::optional<double>, 3> ParseCalFile(std::string_view text) {
+  std::array<std::optional<double>, 3> factors;
+  const std::vector<std::string_view> lines = Lines(text);
+  for (std::size_t i = 0; i < factors.size() && i < lines.size(); ++i)
+    factors[i] = TryParseDecimal(WithoutTrailingBlanks(lines[i]));
+  return factors;
+}
+
+std::string WriteFileAtomically(const std::string& path, std::string_view contents) {
+  // The temporary name is unique within this process by the counter and
+  // against other processes by the pid; O_EXCL refuses a leftover anyway.
+  // open() rather than mkstemp() so the file gets the usual 0666 & ~umask.
+  static std::atomic<unsigned> counter{0};
+  std::string temp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    temp = path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) return "cannot create a temporary file next to " + path + ": " + ErrnoText(errno);
+
+  auto fail = [&](const std::string& what, int error) {
+    if (fd >= 0) ::close(fd);
+    ::unlink(temp.c_str());
+    return what + " " + temp + ": " + ErrnoText(error);
+  };
+  if (!WriteAll(fd, contents)) return fail("cannot write", errno);
+  if (::fsync(fd) != 0) return fail("cannot flush", errno);
+  const int closed = ::close(fd);
+  fd = -1;
+  if (closed != 0) return fail("cannot close", errno);
+  if (::rename(temp.c_str(), path.c_str()) != 0) {
+    const int error = errno;
+    ::unlink(temp.c_str());
+    return "cannot replace " + path + ": " + ErrnoText(error);
+  }
+  // Make the rename itself durable. The new contents are in place already,
+  // so a failure here is not reported.
+  const int dir = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  return {};
+}
+
+bool ReadWholeFile(const std::string& path, std::string& out) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  std::string text;
+  char buf[4096];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ::close(fd);
+      return false;  // e.g. EISDIR for a folder
+    }
+    text.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  out = std::move(text);
+  return true;
+}

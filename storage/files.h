@@ -13,10 +13,10 @@
 #include <string>
 #include <string_view>
 
-std::string FormatDataFile(const std::array<int32_t, 15>& slots);
+std::string FormatDataFile(const std::array<int32_t, 15>& values);
 
 struct DataParse {
-  std::array<int32_t, 15> slots{};
+  std::array<int32_t, 15> values{};  // slots 1..15
   int badLines = 0;  // lines that held no number: their slot is 0
 };
 // Missing lines past the end give 0. A line that is not an integer gives 0

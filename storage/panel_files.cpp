@@ -19,14 +19,14 @@ void Panel::ReadData() {
   if (parsed.badLines > 0)
     std::fprintf(stderr, "tarnex: %s: %d line(s) without a number read as 0\n", path.c_str(),
                  parsed.badLines);
-  for (int slot = 1; slot <= 15; ++slot) s.SaveValue[slot] = parsed.slots[slot - 1];
+  for (int slot = 1; slot <= 15; ++slot) s.SaveValue[slot] = parsed.values[slot - 1];
 }
 
 void Panel::WriteData() {
-  std::array<int32_t, 15> slots{};
-  for (int slot = 1; slot <= 15; ++slot) slots[slot - 1] = s.SaveValue[slot];
+  std::array<int32_t, 15> values{};
+  for (int slot = 1; slot <= 15; ++slot) values[slot - 1] = s.SaveValue[slot];
   const std::string path = filePath(DataFileName);
-  const std::string error = WriteFileAtomically(path, FormatDataFile(slots));
+  const std::string error = WriteFileAtomically(path, FormatDataFile(values));
   if (!error.empty()) std::fprintf(stderr, "tarnex: cannot write %s: %s\n", path.c_str(), error.c_str());
 }
 

@@ -3,6 +3,19 @@
 #include "app/panel.h"
 #include "util/mystrings.h"
 
+namespace {
+// The boxes show negative factors as "- 000.20000000" (minus, blank,
+// digits), which the plain decimal grammar reads as 0. Read the panel's own
+// display form back as the number it shows, or a negative factor loaded
+// from the calibration file would silently become 0.
+double CalFactorFromText(const std::string& text) {
+  std::string t = text;
+  const std::size_t sign = t.find_first_not_of(" \t");
+  if (sign != std::string::npos && t.compare(sign, 2, "- ") == 0) t.erase(sign + 1, 1);
+  return FRealVal(t);
+}
+}  // namespace
+
 void Panel::CbxDiagnoseChange(bool checked) {
   Sound_Click();
   v.diagnose.CbxDiagnose = checked;
@@ -18,17 +31,17 @@ void Panel::CbxFakeModeChange(bool checked) {
 
 void Panel::TbxCalYChange(const std::string& text) {
   v.diagnose.TbxCalY = text;
-  s.YStepsPerMicron = FRealVal(text);
+  s.YStepsPerMicron = CalFactorFromText(text);
 }
 
 void Panel::TbxCalDChange(const std::string& text) {
   v.diagnose.TbxCalD = text;
-  s.DStepsPerMicron = FRealVal(text);
+  s.DStepsPerMicron = CalFactorFromText(text);
 }
 
 void Panel::TbxCalSChange(const std::string& text) {
   v.diagnose.TbxCalS = text;
-  s.SStepsPerMicron = FRealVal(text);
+  s.SStepsPerMicron = CalFactorFromText(text);
 }
 
 void Panel::ButtOpslaanClick() {

@@ -1,0 +1,114 @@
+// A fresh panel per test: recording sound, a link that keeps every frame,
+// a process that only notes waits and exits, and files in a temporary folder.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/panel.h"
+#include "link/frames.h"
+#include "sound/recording_sound.h"
+
+struct FakeLink : LinkPort {
+  void Connect(const std::string& ip, uint16_t port) override { connects.emplace_back(ip, port); }
+  bool Listen(uint16_t port) override {
+    listens.push_back(port);
+    return listenOk;
+  }
+  void SendMessage(const std::string& frame) override { sent.push_back(frame); }
+
+  std::vector<std::pair<std::string, uint16_t>> connects;
+  std::vector<uint16_t> listens;
+  std::vector<std::string> sent;
+  bool listenOk = true;
+};
+
+struct FakeProcess : ProcessControl {
+  void BlockingWait(int ms) override { waits.push_back(ms); }
+  void Terminate(int code) override { exitCode = code; }
+  std::vector<int> waits;
+  std::optional<int> exitCode;
+};
+
+class PanelTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+
+  // Creates the panel as the program does and forgets the start-up sounds.
+  Panel& start(std::vector<std::string> args = {}) {
+    PanelOptions options;
+    options.args = std::move(args);
+    options.link.ControllerIP = "127.0.0.1";
+    options.link.AlternateIP = "127.0.0.2";
+    options.workDir = dir.path().toStdString();
+    panel = std::make_unique<Panel>(sound, link, process, options);
+    panel->FormCreate();
+    sound.Clear();
+    return *panel;
+  }
+
+  // Simulates a restart on the same folder.
+  Panel& restart(std::vector<std::string> args = {}) {
+    panel.reset();
+    link = FakeLink{};
+    return start(std::move(args));
+  }
+
+  std::string path(const char* name) const { return dir.filePath(name).toStdString(); }
+
+  // One command tick; returns the frame that went out.
+  CommandFrame tick() {
+    panel->TimerSendMessageTimer();
+    auto f = DecodeCommandFrame(link.sent.back());
+    EXPECT_TRUE(f.has_value());
+    return f.value_or(CommandFrame{});
+  }
+
+  void receive(const StatusFrame& f, const std::string& from = "127.0.0.1") {
+    panel->UdpRcvReceive(EncodeStatusFrame(f), from);
+  }
+
+  // Types keys: digits, '.', '-' for +/-, 'C' for clear.
+  void type(const std::string& keys) {
+    for (char k : keys) {
+      switch (k) {
+        case '0': panel->Butt0Click(); break;
+        case '1': panel->Butt1Click(); break;
+        case '2': panel->Butt2Click(); break;
+        case '3': panel->Butt3Click(); break;
+        case '4': panel->Butt4Click(); break;
+        case '5': panel->Butt5Click(); break;
+        case '6': panel->Butt6Click(); break;
+        case '7': panel->Butt7Click(); break;
+        case '8': panel->Butt8Click(); break;
+        case '9': panel->Butt9Click(); break;
+        case '.': panel->ButtPuntClick(); break;
+        case '-': panel->ButtPlusMinClick(); break;
+        case 'C': panel->ButtClrClick(); break;
+        default: ADD_FAILURE() << "no key " << k;
+      }
+    }
+  }
+
+  // The Num feed mode, where the keypad works.
+  void numericMode() {
+    panel->ButtVoedingModeClick();
+    ASSERT_EQ(panel->s.VoedingMode, vmNummeriek);
+    sound.Clear();
+  }
+
+  using Sounds = std::vector<std::string>;
+  static Sounds click() { return {"click"}; }
+  static Sounds ding() { return {"ding"}; }
+
+  QTemporaryDir dir;
+  RecordingSound sound;
+  FakeLink link;
+  FakeProcess process;
+  std::unique_ptr<Panel> panel;
+};

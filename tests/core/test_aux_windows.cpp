@@ -1,0 +1,225 @@
+#include "panel_fixture.h"
+
+class GearTest : public PanelTest {
+ protected:
+  // Types the number of teeth in Num mode and double-taps the R value box
+  // the way a finger does: the first touch selects R.
+  Panel& open(const char* teeth) {
+    Panel& p = start();
+    numericMode();
+    type(teeth);
+    p.TbxRvalClick();
+    sound.Clear();
+    p.TbxRvalDblClick();
+    return p;
+  }
+};
+
+TEST_F(GearTest, TwentyFourTeethToothByTooth) {
+  Panel& p = open("24");
+  EXPECT_EQ(sound.Take(), click());
+  EXPECT_TRUE(p.s.TandwielMode);
+  EXPECT_TRUE(p.v.tandwielen.window.visible);
+  EXPECT_EQ(p.v.tandwielen.window.left, 150);
+  EXPECT_EQ(p.v.tandwielen.window.top, 662);
+  EXPECT_EQ(p.v.main.window.style, WindowStyle::Normal);
+  EXPECT_EQ(p.v.tandwielen.TbxTandTeMaken.text, "001");
+  EXPECT_EQ(p.v.tandwielen.TbxAantalTanden.text, "024");
+  EXPECT_EQ(p.s.DoelPositie, 0);
+  EXPECT_EQ(p.s.VoedingSnelheid, 500);
+  EXPECT_FALSE(p.v.main.Butt1.enabled);
+  EXPECT_EQ(tick().zetVoedingAan, 0);  // opening asks for no motion
+
+  p.ButtVolgendeTandClick();
+  EXPECT_EQ(p.s.DoelPositie, 15000);
+  EXPECT_EQ(p.v.main.TbxPreview.text, "+015.000");
+  const CommandFrame f = tick();
+  EXPECT_EQ(f.zetVoedingAan, 1);
+  EXPECT_EQ(f.axis, AxR);
+  EXPECT_EQ(f.target, 2250);  // 15 degrees in R steps
+  EXPECT_EQ(tick().zetVoedingAan, 0);
+
+  p.ButtVorigeTandClick();
+  p.ButtVorigeTandClick();  // wraps from 1 to 24
+  EXPECT_EQ(p.v.tandwielen.TbxTandTeMaken.text, "024");
+  EXPECT_EQ(p.s.DoelPositie, 345000);
+  p.ButtVolgendeTandClick();  // wraps from 24 to 1
+  EXPECT_EQ(p.s.DoelPositie, 0);
+  EXPECT_EQ(tick().zetVoedingAan, 1);  // several taps, one request
+}
+
+TEST_F(GearTest, SevenTeethAngles) {
+  Panel& p = open("7");
+  p.ButtVolgendeTandClick();
+  EXPECT_NEAR(p.s.Hoek, 51.428571428571, 1e-9);
+  EXPECT_EQ(p.s.DoelPositie, 51429);
+  for (int i = 0; i < 5; ++i) p.ButtVolgendeTandClick();
+  EXPECT_EQ(p.s.DoelPositie, 308571);
+}
+
+TEST_F(GearTest, NumberOfTeethFromTheEntry) {
+  struct Case {
+    const char* entry;
+    bool opens;
+    const char* teeth;
+  };
+  const Case cases[] = {{"2.5", true, "002"}, {"3.5", true, "004"}, {"1.999", false, ""},
+                        {"-24", false, ""},   {"0", false, ""}};
+  for (const Case& c : cases) {
+    Panel& p = open(c.entry);
+    EXPECT_EQ(p.s.TandwielMode, c.opens) << c.entry;
+    if (c.opens) {
+      EXPECT_EQ(p.v.tandwielen.TbxAantalTanden.text, c.teeth) << c.entry;
+    } else {
+      EXPECT_EQ(sound.events, ding()) << c.entry;
+      EXPECT_EQ(p.v.main.TbxError.text, "Aantal tanden opgeven") << c.entry;
+    }
+  }
+}
+
+TEST_F(GearTest, RefusedOutsideNumModeAndWhileTheFeedRuns) {
+  Panel& p = start();
+  numericMode();
+  type("24");
+  p.ButtVoedingModeClick();  // Wiel
+  sound.Clear();
+  p.TbxRvalDblClick();
+  EXPECT_EQ(sound.Take(), ding());
+  p.ButtVoedingModeDblClick();  // manual
+  sound.Clear();
+  p.TbxRvalDblClick();
+  EXPECT_EQ(sound.Take(), ding());
+  p.ButtVoedingModeClick();  // Num
+  StatusFrame f;
+  f.feed = 1;
+  receive(f);
+  sound.Clear();
+  p.TbxRvalDblClick();
+  EXPECT_EQ(sound.Take(), ding());
+  EXPECT_FALSE(p.s.TandwielMode);
+  EXPECT_NE(p.v.main.TbxError.text, "Aantal tanden opgeven");
+}
+
+TEST_F(GearTest, ArmedDoubleTapOpensForROnly) {
+  Panel& p = start();
+  numericMode();
+  type("24");
+  p.ButtDblClkClick();
+  p.TimerDblClickTimer();
+  sound.Clear();
+  p.TbxRvalClick();  // acts as the double tap without selecting R first
+  EXPECT_TRUE(p.s.TandwielMode);
+  EXPECT_EQ(sound.events, click());
+  EXPECT_EQ(p.s.ActieveAs, AxR);  // the tooth angles must go out for R
+  EXPECT_EQ(p.v.main.TbxRval.fg, clLime);
+}
+
+TEST_F(GearTest, PanelWhileTheWindowIsOpen) {
+  Panel& p = open("24");
+  sound.Clear();
+  p.TbxXvalClick();
+  p.ButtVoedingModeClick();
+  p.ButtVoedingModeDblClick();
+  EXPECT_EQ(sound.Take(), (Sounds{"ding", "ding", "ding"}));
+  EXPECT_EQ(p.s.ActieveAs, AxR);
+  EXPECT_EQ(p.s.VoedingMode, vmNummeriek);
+  p.ButtXDblClick();  // zeroes without changing the selection
+  EXPECT_EQ(sound.Take(), click());
+  EXPECT_EQ(p.s.ActieveAs, AxR);
+  EXPECT_EQ(tick().asTeNullen, AxX);
+  p.ButtVoedingPlusClick();  // feed steps still work (already at the top)
+  EXPECT_EQ(sound.Take(), (Sounds{"click", "ding"}));
+  receive(StatusFrame{});
+  EXPECT_FALSE(p.v.main.Butt1.enabled);  // status frames keep the keypad off
+}
+
+TEST_F(GearTest, ToothKeysGreyWhileTheFeedRuns) {
+  Panel& p = open("24");
+  StatusFrame f;
+  f.feed = 1;
+  receive(f);
+  p.TimerUpdateTandwielenTimer();
+  EXPECT_FALSE(p.v.tandwielen.ButtVolgendeTand.enabled);
+  EXPECT_FALSE(p.v.tandwielen.ButtVorigeTand.enabled);
+  EXPECT_FALSE(p.v.tandwielen.TbxTandTeMaken.enabled);
+  EXPECT_TRUE(p.v.tandwielen.ButtExit.enabled);
+  f.feed = 0;
+  receive(f);
+  p.TimerUpdateTandwielenTimer();
+  EXPECT_TRUE(p.v.tandwielen.ButtVolgendeTand.enabled);
+}
+
+TEST_F(GearTest, ExitRestoresThePanel) {
+  Panel& p = open("24");
+  p.ButtVolgendeTandClick();
+  sound.Clear();
+  p.ButtExitClick();
+  EXPECT_EQ(sound.events, click());
+  EXPECT_FALSE(p.v.tandwielen.window.visible);
+  EXPECT_FALSE(p.s.TandwielMode);
+  EXPECT_EQ(p.v.main.window.style, WindowStyle::SystemStayOnTop);
+  EXPECT_TRUE(p.v.main.Butt1.enabled);
+  EXPECT_EQ(p.s.DoelPositie, 15000);
+  EXPECT_EQ(p.s.VoedingSnelheid, 500);  // not restored
+}
+
+// ---- diagnose window
+
+TEST_F(PanelTest, DiagnoseOpensAndTerugRestoresTheRightWindow) {
+  Panel& p = start();
+  p.TbxPreViewDblClick();
+  EXPECT_EQ(sound.Take(), click());
+  EXPECT_TRUE(p.v.diagnose.window.visible);
+  EXPECT_EQ(p.v.diagnose.window.left, 100);
+  EXPECT_EQ(p.v.diagnose.window.top, 100);
+  EXPECT_EQ(p.v.main.window.style, WindowStyle::Normal);
+  p.ButtHideClick();
+  EXPECT_EQ(sound.Take(), click());
+  EXPECT_FALSE(p.v.diagnose.window.visible);
+  EXPECT_EQ(p.v.main.window.style, WindowStyle::StayOnTop);
+
+  numericMode();
+  type("24");
+  p.TbxRvalDblClick();
+  p.TbxPreViewDblClick();
+  p.ButtHideClick();
+  EXPECT_EQ(p.v.main.window.style, WindowStyle::Normal);
+  EXPECT_EQ(p.v.tandwielen.window.style, WindowStyle::StayOnTop);
+}
+
+TEST_F(PanelTest, AltIpSwitchesTheControllerAndBack) {
+  Panel& p = start();
+  p.CbxDiagnoseChange(true);
+  EXPECT_EQ(p.s.RemoteIP, "127.0.0.2");
+  EXPECT_EQ(link.connects.back().first, "127.0.0.2");
+  link.listenOk = false;
+  p.CbxDiagnoseChange(false);
+  EXPECT_EQ(p.v.diagnose.TbxConnected, "false");
+  link.listenOk = true;
+  p.CbxDiagnoseChange(true);
+  p.CbxDiagnoseChange(false);
+  EXPECT_EQ(p.s.RemoteIP, "127.0.0.1");
+  EXPECT_EQ(p.v.diagnose.TbxConnected, "true");
+  EXPECT_EQ(link.connects.size(), 5u);
+  EXPECT_EQ(sound.events, Sounds(4, "click"));
+}
+
+TEST_F(PanelTest, FakeModeBoxAndCalibrationTyping) {
+  Panel& p = start();
+  p.CbxFakeModeChange(true);
+  EXPECT_EQ(tick().fakeMode, 1);
+  p.CbxFakeModeChange(false);
+  EXPECT_EQ(tick().fakeMode, 0);
+  sound.Clear();
+  std::vector<double> factors;
+  for (const char* text : {"1", "12", "12.", "12.5"}) {
+    p.TbxCalYChange(text);
+    factors.push_back(p.s.YStepsPerMicron);
+  }
+  EXPECT_EQ(factors, (std::vector<double>{1, 12, 12, 12.5}));
+  p.TbxCalSChange("- 001.50000000");  // the box's own negative form
+  EXPECT_EQ(p.s.SStepsPerMicron, -1.5);
+  p.TbxCalSChange("1,5");
+  EXPECT_EQ(p.s.SStepsPerMicron, 0.0);
+  EXPECT_TRUE(sound.events.empty());
+}

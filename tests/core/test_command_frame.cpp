@@ -1,0 +1,132 @@
+#include <QByteArray>
+
+#include "link/command_frame.h"
+#include "panel_fixture.h"
+#include "util/mystrings.h"
+
+namespace {
+std::string Hex(const std::string& bytes) {
+  return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())).toHex(' ').toStdString();
+}
+}  // namespace
+
+TEST_F(PanelTest, GoldenCommandFrames) {
+  struct Case {
+    const char* what;
+    t_Axis axis;
+    int32_t target;
+    int32_t feed;
+    double yFactor;
+    const char* head;  // bytes 0..6
+    const char* edit2;
+  };
+  // clang-format off
+  const Case cases[] = {
+      //                                   start target       feed
+      {"X unconverted", AxX,  12500,   5, 1.0, "aa d4 30 00 00 05 00", "Edit2"},
+      {"Y limited",     AxY,  -1000, 500, 1.0, "aa 18 fc ff ff 41 03", "   8333"},
+      {"Y factor 2",    AxY,   1001,  20, 2.0, "aa d2 07 00 00 9b 02", "    667"},
+      {"R steps",       AxR,  90000, 100, 1.0, "aa bc 34 00 00 fa 00", "    250"},
+      {"Z unconverted", AxZ,     -1, 500, 1.0, "aa ff ff ff ff f4 01", "Edit2"},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    Panel& p = restart();
+    p.s.ActieveAs = c.axis;
+    p.s.DoelPositie = c.target;
+    p.s.VoedingSnelheid = c.feed;
+    p.s.YStepsPerMicron = c.yFactor;
+    tick();
+    const std::string& frame = link.sent.back();
+    ASSERT_EQ(frame.size(), 29u);
+    EXPECT_EQ(Hex(frame.substr(0, 7)), c.head) << c.what;
+    EXPECT_EQ(p.v.diagnose.Edit2, c.edit2) << c.what;
+    EXPECT_EQ(frame.substr(16), std::string(13, '\0')) << c.what;
+  }
+}
+
+TEST_F(PanelTest, StateBytesOfTheFrame) {
+  Panel& p = start();
+  p.ButtKoelModeClick();
+  p.ButtKoelDebietClick();
+  p.ButtKoelDebietClick();
+  p.ButtSpindelSpeed2Click();
+  p.s.FakeMode = 1;
+  tick();
+  // clang-format off
+  //  axis spin koelM koelD zero mode fake clr start
+  EXPECT_EQ(Hex(link.sent.back().substr(7, 9)), "01 03 01 02 00 01 01 00 00");
+  // clang-format on
+  EXPECT_EQ(p.v.diagnose.TbxMsgOut.substr(0, 5), " 170:");
+  EXPECT_EQ(p.v.diagnose.TbxMsgOut.size(), 20u * 5);
+}
+
+TEST(CommandFrame, FeedBeyondSixteenBitsIsHeldAtTheTop) {
+  PanelState s;
+  s.ActieveAs = AxD;
+  s.VoedingSnelheid = 500;
+  s.DStepsPerMicron = 8.0;  // 66667 steps/s
+  const AxisCommand c = ConvertAxisCommand(s);
+  EXPECT_EQ(c.feed, 65535);
+  EXPECT_EQ(c.edit2, 66667);
+  s.DStepsPerMicron = -1.0;
+  EXPECT_EQ(ConvertAxisCommand(s).feed, 0);
+}
+
+TEST(CommandFrame, HugeTargetSaturatesInsteadOfWrapping) {
+  PanelState s;
+  s.ActieveAs = AxS;
+  s.DoelPositie = 999999;
+  s.SStepsPerMicron = 1e6;
+  EXPECT_EQ(ConvertAxisCommand(s).target, INT32_MAX);
+}
+
+TEST_F(PanelTest, OneShotRequestsTravelInExactlyOneFrame) {
+  Panel& p = start();
+  p.ButtRDblClick();
+  p.TbxErrorClick();
+  p.s.ZetVoedingAan = true;
+  const CommandFrame first = tick();
+  EXPECT_EQ(first.asTeNullen, AxR);
+  EXPECT_EQ(first.clearErrors, 1);
+  EXPECT_EQ(first.zetVoedingAan, 1);
+  const CommandFrame second = tick();
+  EXPECT_EQ(second.asTeNullen, 0);
+  EXPECT_EQ(second.clearErrors, 0);
+  EXPECT_EQ(second.zetVoedingAan, 0);
+}
+
+TEST_F(PanelTest, LinkLossOnThe21stTickAfterTheLastFrame) {
+  Panel& p = start();
+  tick();
+  EXPECT_EQ(p.v.main.TbxError.text, "Geen Communicatie met Machine");  // none yet
+  receive(StatusFrame{});
+  EXPECT_EQ(p.v.main.TbxError.text, "Ok");
+  for (int t = 1; t <= 20; ++t) {
+    tick();
+    ASSERT_EQ(p.v.main.TbxError.text, "Ok") << t;
+  }
+  tick();
+  EXPECT_EQ(p.v.main.TbxError.text, "Geen Communicatie met Machine");
+  receive(StatusFrame{});
+  EXPECT_EQ(p.v.main.TbxError.text, "Ok");
+  EXPECT_EQ(p.v.main.TbxError.fg, clLime);
+}
+
+TEST_F(PanelTest, FramesEveryTickNeverShowLinkLoss) {
+  Panel& p = start();
+  for (int t = 0; t < 200; ++t) {
+    receive(StatusFrame{});
+    tick();
+    ASSERT_GE(p.s.CommunicationTimeout, 19);
+    ASSERT_EQ(p.v.main.TbxError.text, "Ok");
+  }
+}
+
+TEST_F(PanelTest, ClockBoxShowsTheTimeOfDay) {
+  SetTimeSource([] { return TimeOfDay{7, 3}; });
+  Panel& p = start();
+  tick();
+  SetTimeSource({});
+  EXPECT_EQ(p.v.main.TbxTime.text, "07:03");
+}

@@ -1,0 +1,243 @@
+#include <map>
+
+#include "machine/machine_rules.h"
+#include "panel_fixture.h"
+
+// ---- spindle
+
+TEST_F(PanelTest, SpindleCodeStateMachine) {
+  enum Key { I, II, Dir, Rem };
+  struct Case {
+    std::vector<Key> taps;
+    uint8_t code;
+  };
+  const Case cases[] = {
+      {{}, 1},
+      {{II}, 3},
+      {{Dir}, 2},
+      {{Rem}, 4},
+      {{II, Dir}, 2},       // reverse always runs at speed I
+      {{II, Dir, Dir}, 1},  // back to normal keeps speed I, not II
+      {{II, Rem}, 4},
+      {{II, Rem, Rem}, 3},  // brake off restores the kept speed
+      {{Dir, Rem}, 4},      // brake ends reverse
+      {{Rem, Dir}, 2},
+      {{Rem, I}, 1},
+      {{Dir, II}, 3},
+  };
+  for (const Case& c : cases) {
+    Panel& p = restart();
+    for (Key k : c.taps) {
+      switch (k) {
+        case I: p.ButtSpindelSpeed1Click(); break;
+        case II: p.ButtSpindelSpeed2Click(); break;
+        case Dir: p.ButtSpindelDirClick(); break;
+        case Rem: p.ButtSpindelBrakeClick(); break;
+      }
+    }
+    EXPECT_EQ(tick().spindle, c.code) << "after " << c.taps.size() << " taps, code " << int(c.code);
+    EXPECT_EQ(sound.events, Sounds(c.taps.size(), "click"));
+  }
+}
+
+TEST_F(PanelTest, SpindleKeysShowTheSelection) {
+  Panel& p = start();
+  EXPECT_EQ(p.v.main.spindleDirPicture, SpindlePicture::Embedded);
+  p.TimerBlinkTimer();
+  EXPECT_EQ(p.v.main.spindleDirPicture, SpindlePicture::Normal);
+  p.ButtSpindelSpeed2Click();
+  EXPECT_EQ(p.v.main.ButtSpindelSpeed1.bg, clGray);
+  EXPECT_EQ(p.v.main.ButtSpindelSpeed2.bg, clLime);
+  p.ButtSpindelDirClick();
+  EXPECT_EQ(p.v.main.ButtSpindelSpeed1.bg, clLime);
+  std::vector<SpindlePicture> seen;
+  for (int i = 0; i < 4; ++i) {
+    p.TimerBlinkTimer();
+    seen.push_back(p.v.main.spindleDirPicture);
+  }
+  EXPECT_EQ(seen, (std::vector<SpindlePicture>{SpindlePicture::Black, SpindlePicture::Red,
+                                               SpindlePicture::Black, SpindlePicture::Red}));
+  p.ButtSpindelBrakeClick();
+  EXPECT_EQ(p.v.main.ButtSpindelBrake.bg, clRed);
+}
+
+TEST_F(PanelTest, RunningSpindleReleasesBrakeLocksKeysAndEndsReverseWhenItStops) {
+  Panel& p = start();
+  p.ButtSpindelBrakeClick();
+  StatusFrame f;
+  f.spindle = 1;
+  receive(f);
+  EXPECT_EQ(p.s.SpindelBrake, spFree);
+  EXPECT_FALSE(p.v.main.ButtSpindelDir.enabled);
+  EXPECT_FALSE(p.v.main.ButtSpindelBrake.enabled);
+  EXPECT_EQ(tick().spindle, 1);
+
+  p.s.SpindelDir = spDirReverse;  // chosen before the spindle started
+  f.spindle = 2;                  // anything but 1 is "not running"
+  receive(f);
+  EXPECT_EQ(p.s.SpindelDir, spDirNormal);
+  EXPECT_TRUE(p.v.main.ButtSpindelSpeed1.enabled);
+  EXPECT_EQ(p.v.main.spindleDirPicture, SpindlePicture::Normal);
+}
+
+TEST_F(PanelTest, BrakeReleasesOnThe1001stBlinkTick) {
+  Panel& p = start();
+  p.ButtSpindelBrakeClick();
+  for (int t = 1; t <= 1000; ++t) {
+    p.TimerBlinkTimer();
+    ASSERT_EQ(p.s.SpindelBrake, spBrake) << t;
+  }
+  p.TimerBlinkTimer();
+  EXPECT_EQ(p.s.SpindelBrake, spFree);
+  EXPECT_EQ(p.v.main.ButtSpindelBrake.bg, clRed);  // repainted at the next evaluation
+  p.TimerBlinkTimer();
+  EXPECT_EQ(p.v.main.ButtSpindelBrake.bg, clGray);
+}
+
+// ---- coolant
+
+TEST_F(PanelTest, CoolantKeysStepAndGoOutInTheFrame) {
+  Panel& p = start();
+  std::vector<std::string> flow, mode;
+  std::vector<int> flowBytes;
+  for (int i = 0; i < 5; ++i) {
+    p.ButtKoelDebietClick();
+    flow.push_back(p.v.main.ButtKoelDebiet.text);
+    flowBytes.push_back(tick().koelDebiet);
+  }
+  for (int i = 0; i < 3; ++i) {
+    p.ButtKoelModeClick();
+    mode.push_back(p.v.main.ButtKoelMode.text);
+  }
+  EXPECT_EQ(flow, (std::vector<std::string>{"M", "H", "M", "L", "M"}));
+  EXPECT_EQ(flowBytes, (std::vector<int>{1, 2, 1, 0, 1}));
+  EXPECT_EQ(mode, (std::vector<std::string>{"Auto", "Aan", "Uit"}));
+  EXPECT_EQ(sound.events, Sounds(8, "click"));
+}
+
+// ---- feed
+
+TEST_F(PanelTest, FeedStepsAndTheirLimits) {
+  Panel& p = start();
+  std::vector<std::string> shown;
+  p.ButtVoedingMinClick();
+  EXPECT_EQ(sound.Take(), (Sounds{"click", "ding"}));
+  for (int i = 0; i < 6; ++i) {
+    p.ButtVoedingPlusClick();
+    shown.push_back(p.v.main.TbxVoeding.text);
+  }
+  EXPECT_EQ(shown, (std::vector<std::string>{"010", "020", "050", "100", "200", "500"}));
+  sound.Clear();
+  p.ButtVoedingPlusClick();
+  EXPECT_EQ(sound.events, (Sounds{"click", "ding"}));
+  EXPECT_EQ(p.s.VoedingSnelheid, 500);
+  p.EvalVoedingIndex(7);  // outside the table: rate unchanged
+  EXPECT_EQ(p.s.VoedingSnelheid, 500);
+}
+
+TEST_F(PanelTest, FeedModeKeyCyclesAndDoubleTapGoesManual) {
+  Panel& p = start();
+  std::vector<std::string> captions;
+  for (int i = 0; i < 3; ++i) {
+    p.ButtVoedingModeClick();
+    captions.push_back(p.v.main.ButtVoedingMode.text);
+  }
+  EXPECT_EQ(captions, (std::vector<std::string>{"Num", "Wiel", "Num"}));
+  EXPECT_TRUE(p.v.main.Butt1.enabled);
+
+  // A real double tap delivers the single tap first: Num -> Wiel -> manual.
+  sound.Clear();
+  p.ButtVoedingModeClick();
+  p.ButtVoedingModeDblClick();
+  EXPECT_EQ(p.v.main.ButtVoedingMode.text, "Hand matig");
+  EXPECT_TRUE(p.s.LimitAxisSelect);
+  EXPECT_EQ(p.s.ActieveAs, AxR);
+  EXPECT_TRUE(p.v.main.Butt1.enabled);
+  EXPECT_EQ(sound.events, (Sounds{"click", "click", "click"}));  // tap, double tap, selection
+  EXPECT_EQ(tick().voedingMode, vmHandmatig);
+
+  p.ButtVoedingModeClick();
+  EXPECT_EQ(p.v.main.ButtVoedingMode.text, "Num");
+  EXPECT_FALSE(p.s.LimitAxisSelect);
+}
+
+TEST_F(PanelTest, ManualModeKeepsSAsActiveAxis) {
+  Panel& p = start();
+  p.TbxSvalClick();
+  p.ButtVoedingModeDblClick();
+  EXPECT_EQ(p.s.ActieveAs, AxS);
+}
+
+TEST_F(PanelTest, RunningFeedLocksTheModeKeyAndTheKeypad) {
+  Panel& p = start();
+  numericMode();
+  StatusFrame f;
+  f.feed = 1;
+  receive(f);
+  EXPECT_FALSE(p.v.main.ButtVoedingMode.enabled);
+  EXPECT_EQ(p.v.main.ButtVoedingMode.bg, clDefault);
+  EXPECT_FALSE(p.v.main.Butt5.enabled);
+  EXPECT_EQ(p.v.main.ButtAbsolute.bg, clLime);  // choice still open: painted anyway
+  EXPECT_EQ(p.v.main.ButtRelative.bg, clScrollBar);
+  EXPECT_FALSE(p.s.AbsRelGekozen);
+  f.feed = 0;
+  receive(f);
+  EXPECT_TRUE(p.v.main.ButtVoedingMode.enabled);
+  EXPECT_EQ(p.v.main.ButtVoedingMode.bg, clYellow);
+  EXPECT_TRUE(p.v.main.Butt5.enabled);
+}
+
+// ---- error line
+
+TEST(ErrorText, EveryCode) {
+  const std::map<int, std::string> known = {
+      {0, "Ok"},
+      {5, "Nood STOP is ingedrukt"},
+      {10, "Schakel Drive Power in"},
+      {20, "Aantal tanden opgeven"},
+      {50, "Fout in X-liniaal"},
+      {55, "Fout in Z-liniaal"},
+      {60, "Geen communicatie met Linialen"},
+      {71, "Overstroom X"},
+      {72, "Overstroom Z"},
+      {73, "Overstroom KoelPomp"},
+      {200, "Fake Mode"},
+      {255, "Geen Communicatie met Machine"},
+  };
+  for (int code = 0; code <= 255; ++code) {
+    const auto it = known.find(code);
+    EXPECT_EQ(ErrorText(static_cast<uint8_t>(code)),
+              it == known.end() ? "Onbekende fout" : it->second)
+        << code;
+  }
+}
+
+TEST_F(PanelTest, OkIsSteadyLimeOtherTextsFlash) {
+  Panel& p = start();
+  StatusFrame f;
+  f.error = 5;
+  std::vector<Color> colours;
+  for (int i = 0; i < 2; ++i) {
+    p.TimerBlinkTimer();
+    receive(f);
+    colours.push_back(p.v.main.TbxError.fg);
+  }
+  EXPECT_EQ(p.v.main.TbxError.text, "Nood STOP is ingedrukt");
+  EXPECT_EQ(colours, (std::vector<Color>{clAmber, clBlack}));
+  f.error = 0;
+  for (int i = 0; i < 2; ++i) {
+    p.TimerBlinkTimer();
+    receive(f);
+    EXPECT_EQ(p.v.main.TbxError.fg, clLime);
+  }
+  EXPECT_EQ(p.v.main.TbxError.text, "Ok");
+}
+
+TEST_F(PanelTest, ErrorBoxTapClearsOnceHoweverManyTaps) {
+  Panel& p = start();
+  p.TbxErrorClick();
+  p.TbxErrorClick();
+  EXPECT_EQ(sound.events, Sounds(2, "click"));
+  EXPECT_EQ(tick().clearErrors, 1);
+  EXPECT_EQ(tick().clearErrors, 0);
+}

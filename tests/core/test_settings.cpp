@@ -1,0 +1,54 @@
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "link/settings.h"
+
+namespace {
+std::string WriteIni(const QTemporaryDir& dir, const char* text) {
+  const QString path = dir.filePath("Tarnex.ini");
+  QFile f(path);
+  EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(text);
+  return path.toStdString();
+}
+}  // namespace
+
+TEST(LinkSettings, MissingFileGivesTheBuiltInLanDefaults) {
+  const LinkSettings s = LoadLinkSettings("/nonexistent/Tarnex.ini");
+  const LinkSettings defaults;
+  EXPECT_EQ(s.ControllerIP, defaults.ControllerIP);
+  EXPECT_EQ(s.RemotePort, 8888);
+  EXPECT_EQ(s.LocalPort, 9999);
+  // Both on one /24, differing in the last octet only.
+  const auto net = [](const std::string& ip) { return ip.substr(0, ip.rfind('.')); };
+  EXPECT_EQ(net(defaults.ControllerIP), net(defaults.AlternateIP));
+  EXPECT_NE(defaults.ControllerIP, defaults.AlternateIP);
+}
+
+TEST(LinkSettings, LoopbackValuesAndBadOnesFallBack) {
+  QTemporaryDir dir;
+  const LinkSettings good = LoadLinkSettings(WriteIni(
+      dir, "[Link]\nControllerIP=127.0.0.1\nAlternateIP=127.0.0.2\nRemotePort=18888\nLocalPort=19999\n"));
+  EXPECT_EQ(good.ControllerIP, "127.0.0.1");
+  EXPECT_EQ(good.AlternateIP, "127.0.0.2");
+  EXPECT_EQ(good.RemotePort, 18888);
+  EXPECT_EQ(good.LocalPort, 19999);
+
+  const LinkSettings defaults;
+  const LinkSettings bad = LoadLinkSettings(WriteIni(
+      dir, "[Link]\nControllerIP=controller.local\nAlternateIP=127.0.0.256\nRemotePort=0\nLocalPort=x\n"));
+  EXPECT_EQ(bad.ControllerIP, defaults.ControllerIP);
+  EXPECT_EQ(bad.AlternateIP, defaults.AlternateIP);
+  EXPECT_EQ(bad.RemotePort, 8888);
+  EXPECT_EQ(bad.LocalPort, 9999);
+}
+
+TEST(LinkSettings, DottedIPv4Grammar) {
+  for (const char* ok : {"127.0.0.1", "0.0.0.0", "255.255.255.255", "10.1.2.3"})
+    EXPECT_TRUE(IsDottedIPv4(ok)) << ok;
+  for (const char* bad : {"", "1.2.3", "1.2.3.4.5", "1.2.3.", ".1.2.3", "1..2.3", "256.1.1.1",
+                          "1.2.3.4 ", "a.b.c.d", "0001.2.3.4", "::1"})
+    EXPECT_FALSE(IsDottedIPv4(bad)) << bad;
+}

@@ -1,0 +1,119 @@
+#include "panel_fixture.h"
+
+TEST_F(PanelTest, PlainStartSelectsXInWheelModeWithFirstFeedStep) {
+  Panel& p = start();
+  EXPECT_EQ(p.s.ActieveAs, AxX);
+  EXPECT_EQ(p.s.VoedingMode, vmWiel);
+  EXPECT_EQ(p.s.VoedingSnelheid, 5);
+  EXPECT_EQ(p.v.main.TbxVoeding.text, "005");
+  EXPECT_FALSE(p.v.main.Butt5.enabled);
+  EXPECT_FALSE(p.v.main.ButtAbsolute.enabled);
+  EXPECT_TRUE(p.v.main.ButtX.enabled);  // letters are not in the keypad group
+  EXPECT_EQ(p.v.main.TbxXval.fg, clLime);
+  EXPECT_EQ(p.v.main.TbxYval.fg, clRed);
+  EXPECT_EQ(p.v.main.TbxPreview.text, "+000.000");
+  EXPECT_EQ(p.s.ZeroAll, 0);
+  EXPECT_FALSE(p.pointerHidden());
+  for (int slot = 0; slot < 16; ++slot) EXPECT_EQ(p.s.SaveValue[slot], 0) << slot;
+  EXPECT_EQ(p.s.YStepsPerMicron, 1.0);
+}
+
+TEST_F(PanelTest, StartPlacesWindowsAndShiftsGroupChildren) {
+  Panel& p = start();
+  EXPECT_EQ(p.v.main.window.left, 60);
+  EXPECT_EQ(p.v.main.window.top, 0);
+  EXPECT_EQ(p.v.diagnose.window.left, 545);
+  EXPECT_EQ(p.v.diagnose.window.top, 0);
+  EXPECT_FALSE(p.v.diagnose.window.visible);
+  EXPECT_FALSE(p.v.tandwielen.window.visible);
+  EXPECT_EQ(p.v.diagnose.window.caption, "Diagnose.    versie14-08-21");
+  EXPECT_EQ(p.v.main.groupChildShift, -10);
+  EXPECT_EQ(p.v.diagnose.TbxConnected, "true");
+  ASSERT_EQ(link.connects.size(), 1u);
+  EXPECT_EQ(link.connects[0], std::make_pair(std::string("127.0.0.1"), uint16_t{8888}));
+  EXPECT_EQ(link.listens, std::vector<uint16_t>{9999});
+}
+
+TEST_F(PanelTest, StartUpSoundsAreInitThenTheSelectionClick) {
+  PanelOptions options;
+  options.workDir = dir.path().toStdString();
+  Panel p(sound, link, process, options);
+  p.FormCreate();
+  EXPECT_EQ(sound.initCount, 1);
+  EXPECT_EQ(sound.events, click());
+}
+
+TEST_F(PanelTest, CommandLineArgumentsAreExactAndPositional) {
+  struct Case {
+    std::vector<std::string> args;
+    bool hidden;
+    int zeroAll;
+  };
+  const Case cases[] = {
+      {{}, false, 0},
+      {{"H"}, true, 0},
+      {{"h"}, false, 0},
+      {{"H2"}, false, 0},
+      {{"ZeroAll"}, false, 0},
+      {{"H", "ZeroAll"}, true, 12},
+      {{"x", "ZeroAll"}, false, 12},
+      {{"H", "zeroall"}, true, 0},
+      {{"x", "ZeroAll", "more"}, false, 12},
+  };
+  for (const Case& c : cases) {
+    Panel& p = restart(c.args);
+    const std::string label = c.args.empty() ? "<none>" : c.args[0];
+    EXPECT_EQ(p.pointerHidden(), c.hidden) << label;
+    EXPECT_EQ(p.v.main.TbxXval.cursorHidden, c.hidden) << label;
+    EXPECT_EQ(p.v.main.ButtDblClk.cursorHidden, false) << label;  // keeps its layout pointer
+    EXPECT_TRUE(p.v.main.TbxError.cursorHidden) << label;        // never a pointer
+    EXPECT_EQ(p.s.ZeroAll, c.zeroAll) << label;
+  }
+}
+
+TEST_F(PanelTest, ZeroAllRequestsEachAxisOnceInOrderSRDZYX) {
+  Panel& p = start({"x", "ZeroAll"});
+  p.v.diagnose.window.visible = true;
+  std::vector<int> zeroed;
+  for (int blink = 0; blink < 14; ++blink) {
+    p.TimerBlinkTimer();
+    if (blink < 12) {
+      EXPECT_FALSE(p.v.diagnose.window.visible) << blink;
+    }
+    const CommandFrame f = tick();
+    if (f.asTeNullen != 0) zeroed.push_back(f.asTeNullen);
+  }
+  EXPECT_EQ(zeroed, (std::vector<int>{AxS, AxR, AxD, AxZ, AxY, AxX}));
+  EXPECT_EQ(p.s.ZeroAll, 0);
+  EXPECT_EQ(p.s.ActieveAs, AxX);
+}
+
+TEST_F(PanelTest, ZeroAllWhileTheFeedRunsOnlyDings) {
+  Panel& p = start({"x", "ZeroAll"});
+  StatusFrame running;
+  running.feed = 1;
+  receive(running);
+  sound.Clear();
+  for (int blink = 0; blink < 12; ++blink) {
+    p.TimerBlinkTimer();
+    EXPECT_EQ(tick().asTeNullen, 0);
+  }
+  EXPECT_EQ(sound.events, Sounds(6, "ding"));
+}
+
+TEST_F(PanelTest, FirstFrameIsCountedAsThreeAndCarriesX) {
+  Panel& p = start();
+  const CommandFrame f = tick();
+  EXPECT_EQ(p.v.diagnose.TbxMsgOutCnt, "      3");
+  EXPECT_EQ(p.v.diagnose.TbxMsgOutLen, "     29");
+  EXPECT_EQ(f.axis, AxX);
+  EXPECT_EQ(f.voedingMode, vmWiel);
+  EXPECT_EQ(f.feed, 5);
+}
+
+TEST_F(PanelTest, DestroyUnloadsAudioAndWaitsOneSecond) {
+  Panel& p = start();
+  p.FormDestroy();
+  EXPECT_EQ(sound.unloadCount, 1);
+  EXPECT_EQ(process.waits, std::vector<int>{1000});
+}

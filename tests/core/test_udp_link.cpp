@@ -1,0 +1,151 @@
+// The real UDP endpoints on loopback, on free ports.
+#include <QNetworkDatagram>
+#include <QTest>
+#include <QUdpSocket>
+
+#include <gtest/gtest.h>
+
+#include "app/panel.h"
+#include "link/frames.h"
+#include "link/udp_link.h"
+#include "sound/recording_sound.h"
+
+namespace {
+struct NoProcess : ProcessControl {
+  void BlockingWait(int) override {}
+  void Terminate(int) override {}
+};
+
+// A loopback receiver standing in for a controller.
+struct Receiver {
+  explicit Receiver(const char* address = "127.0.0.1") {
+    EXPECT_TRUE(socket.bind(QHostAddress(address), 0)) << socket.errorString().toStdString();
+  }
+  uint16_t port() const { return socket.localPort(); }
+  std::vector<std::string> drain(std::size_t atLeast) {
+    std::vector<std::string> got;
+    const bool enough = QTest::qWaitFor(
+        [&] {
+          while (socket.hasPendingDatagrams()) {
+            const QByteArray d = socket.receiveDatagram().data();
+            got.emplace_back(d.constData(), static_cast<std::size_t>(d.size()));
+          }
+          return got.size() >= atLeast;
+        },
+        2000);
+    EXPECT_TRUE(enough);
+    return got;
+  }
+  QUdpSocket socket;
+};
+
+uint16_t FreePort() {
+  QUdpSocket probe;
+  probe.bind(QHostAddress::AnyIPv4, 0);
+  return probe.localPort();
+}
+}  // namespace
+
+TEST(UdpLink, SendsFramesToThePeer) {
+  Receiver controller;
+  UdpLink link;
+  link.Connect("127.0.0.1", controller.port());
+  link.SendMessage(std::string(29, '\xAA'));
+  const auto got = controller.drain(1);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0], std::string(29, '\xAA'));
+}
+
+TEST(UdpLink, ReceivesWithAPlainIPv4SourceAddress) {
+  UdpLink link;
+  const uint16_t port = FreePort();
+  ASSERT_TRUE(link.Listen(port));
+  std::vector<std::pair<std::string, std::string>> received;
+  link.onReceive = [&](const std::string& d, const std::string& from, bool read) {
+    EXPECT_TRUE(read);
+    received.emplace_back(d, from);
+  };
+  QUdpSocket sender;
+  sender.bind(QHostAddress("127.0.0.1"), 0);
+  sender.writeDatagram("abc", 3, QHostAddress("127.0.0.1"), port);
+  sender.writeDatagram("", 0, QHostAddress("127.0.0.1"), port);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return received.size() == 2; }, 2000));
+  EXPECT_EQ(received[0], std::make_pair(std::string("abc"), std::string("127.0.0.1")));
+  EXPECT_EQ(received[1].first, "");
+}
+
+TEST(UdpLink, BusyPortIsReportedAndThePanelRunsOn) {
+  QUdpSocket holder;
+  ASSERT_TRUE(holder.bind(QHostAddress::AnyIPv4, 0));
+  UdpLink link;
+  std::string error;
+  link.onRcvError = [&](const std::string& e) { error = e; };
+
+  RecordingSound sound;
+  NoProcess process;
+  PanelOptions options;
+  options.link.ControllerIP = "127.0.0.1";
+  options.link.LocalPort = holder.localPort();
+  options.link.RemotePort = FreePort();
+  options.workDir = "/nonexistent";  // no files either
+  Panel panel(sound, link, process, options);
+  link.onRcvError = [&](const std::string& e) { panel.UdpRcvError(e); };
+  panel.FormCreate();
+  EXPECT_EQ(panel.v.diagnose.TbxConnected, "false");
+  EXPECT_EQ(panel.v.diagnose.TbxUdpRcvError, "Error: The bound address is already in use");
+  panel.TimerSendMessageTimer();
+  EXPECT_EQ(panel.v.main.TbxError.text, "Geen Communicatie met Machine");
+}
+
+TEST(UdpLink, AltIpSendsToTheAlternateAndBack) {
+  // Both controllers must listen on one port: find one free on both.
+  QUdpSocket a, b;
+  uint16_t port = 0;
+  for (int tries = 0; tries < 50 && port == 0; ++tries) {
+    ASSERT_TRUE(a.bind(QHostAddress("127.0.0.1"), 0));
+    if (b.bind(QHostAddress("127.0.0.2"), a.localPort()))
+      port = a.localPort();
+    else
+      a.close();
+  }
+  ASSERT_NE(port, 0);
+
+  UdpLink link;
+  RecordingSound sound;
+  NoProcess process;
+  PanelOptions options;
+  options.link.ControllerIP = "127.0.0.1";
+  options.link.AlternateIP = "127.0.0.2";
+  options.link.RemotePort = port;
+  options.link.LocalPort = FreePort();
+  options.workDir = "/nonexistent";
+  Panel panel(sound, link, process, options);
+  panel.FormCreate();
+
+  // Frames that arrived at a socket, waiting for at least `expected`.
+  auto framesAt = [](QUdpSocket& s, int expected) {
+    int n = 0;
+    const bool enough = QTest::qWaitFor(
+        [&] {
+          while (s.hasPendingDatagrams()) {
+            if (s.receiveDatagram().data().size() == 29) ++n;
+          }
+          return n >= expected;
+        },
+        2000);
+    EXPECT_TRUE(enough);
+    return n;
+  };
+  panel.TimerSendMessageTimer();
+  EXPECT_EQ(framesAt(a, 1), 1);
+  panel.CbxDiagnoseChange(true);
+  panel.TimerSendMessageTimer();
+  panel.TimerSendMessageTimer();
+  EXPECT_EQ(framesAt(b, 2), 2);
+  panel.CbxDiagnoseChange(false);
+  EXPECT_EQ(panel.v.diagnose.TbxConnected, "true");
+  panel.TimerSendMessageTimer();
+  EXPECT_EQ(framesAt(a, 1), 1);
+  QTest::qWait(50);
+  EXPECT_FALSE(b.hasPendingDatagrams());
+}
