@@ -44,9 +44,10 @@ std::string_view WithoutTrailingBlanks(std::string_view line) {
 std::optional<int32_t> ParseSlot(std::string_view line) {
   line = WithoutTrailingBlanks(line);
   while (!line.empty() && IsBlank(line.front())) line.remove_prefix(1);
-  if (!line.empty() && line.front() == '+') line.remove_prefix(1);
-  // from_chars takes a '-' itself but no '+' and no second sign.
-  const std::size_t firstDigit = !line.empty() && line.front() == '-' ? 1 : 0;
+  // from_chars takes a '-' itself but no '+'; either way one sign only.
+  const bool plus = !line.empty() && line.front() == '+';
+  if (plus) line.remove_prefix(1);
+  const std::size_t firstDigit = !plus && !line.empty() && line.front() == '-' ? 1 : 0;
   if (line.size() <= firstDigit || line[firstDigit] < '0' || line[firstDigit] > '9')
     return std::nullopt;
   int32_t value = 0;
