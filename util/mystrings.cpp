@@ -134,8 +134,8 @@ std::string BytesView(std::string_view InpStr, int32_t NCh) {
   out.reserve(count * 5);
   for (std::size_t i = 0; i < count; ++i) {
     char piece[8];
-    const int n = std::snprintf(piece, sizeof piece, "%4u:",
-                                static_cast<unsigned>(static_cast<unsigned char>(InpStr[i])));
+    const int n = std::snprintf(
+        piece, sizeof piece, "%4u:", static_cast<unsigned>(static_cast<unsigned char>(InpStr[i])));
     out.append(piece, static_cast<std::size_t>(n));
   }
   return out;

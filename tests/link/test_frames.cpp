@@ -1,5 +1,3 @@
-#include "link/frames.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -7,6 +5,7 @@
 #include <random>
 #include <string>
 
+#include "link/frames.h"
 #include "util/hex_bytes.h"
 
 using testhex::Bytes;

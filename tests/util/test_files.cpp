@@ -1,9 +1,6 @@
-#include "storage/files.h"
-
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cfloat>
@@ -15,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "storage/files.h"
 #include "util/comma_locale.h"
 
 namespace fs = std::filesystem;

@@ -1,25 +1,23 @@
-#include "util/mystrings.h"
-
-#include <QTemporaryDir>
 #include <dirent.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
+#include <QTemporaryDir>
 #include <cmath>
+#include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <iterator>
 #include <limits>
 #include <random>
-#include <cstdlib>
-#include <iterator>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "util/comma_locale.h"
 #include "util/hex_bytes.h"
+#include "util/mystrings.h"
 
 using testhex::Bytes;
 using testhex::Hex;
@@ -144,7 +142,7 @@ TEST(FRealVal, GivesZeroForAnythingElse) {
     EXPECT_FALSE(TryParseDecimal(in).has_value()) << '"' << in << '"';
   }
   // An embedded NUL ends nothing: the text goes on after it.
-  EXPECT_EQ(FRealVal(std::string_view("1\0" "2", 3)), 0.0);
+  EXPECT_EQ(FRealVal(std::string{'1', '\0', '2'}), 0.0);
 }
 
 TEST(FRealVal, KeepsTheSignOfNegativeZero) {
@@ -179,7 +177,8 @@ TEST(BytesView, ListsTheBytesThatExist) {
     {"AA",          kMin32, ""},
   };
   // clang-format on
-  for (const auto& c : cases) EXPECT_EQ(BytesView(Bytes(c.bytes), c.n), c.out) << c.bytes << " " << c.n;
+  for (const auto& c : cases)
+    EXPECT_EQ(BytesView(Bytes(c.bytes), c.n), c.out) << c.bytes << " " << c.n;
 }
 
 TEST(SignedFormats, MatchTheDisplayTables) {
@@ -308,7 +307,8 @@ TEST_F(MyTimeTest, EmptySourceMeansTheLocalClock) {
   const std::string before = now();
   const std::string shown = MyTime();
   const std::string after = now();
-  EXPECT_TRUE(shown == before || shown == after) << shown << " not in [" << before << ", " << after << "]";
+  EXPECT_TRUE(shown == before || shown == after)
+      << shown << " not in [" << before << ", " << after << "]";
 }
 
 TEST(Unpacking, ReadsLittleEndianTwosComplement) {
@@ -386,9 +386,10 @@ TEST(Packing, EverySixteenBitValueRoundTrips) {
 }
 
 TEST(Packing, ThirtyTwoBitValuesRoundTrip) {
-  std::vector<int32_t> values = {kMin32, kMin32 + 1, -65537, -65536, -32769, -32768, -257, -256,
-                                 -255,   -1,         0,      1,      255,    256,    32767,  32768,
-                                 65535,  65536,      16777215, 16777216, kMax32 - 1, kMax32};
+  std::vector<int32_t> values = {kMin32,   kMin32 + 1, -65537,     -65536, -32769, -32768,
+                                 -257,     -256,       -255,       -1,     0,      1,
+                                 255,      256,        32767,      32768,  65535,  65536,
+                                 16777215, 16777216,   kMax32 - 1, kMax32};
   std::mt19937 rng(0x7A28E5);
   for (int i = 0; i < 200000; ++i) values.push_back(static_cast<int32_t>(rng()));
   for (const int32_t v : values) {
