@@ -1,0 +1,52 @@
+// The panel's click and ding.
+//
+// InitAudio() initialises PortAudio, opens one output stream on the default
+// device and decodes click.mp3 and ding.mp3 into memory. PlayMP3Sound() then
+// only swaps a pointer: the stream's callback, on PortAudio's own thread,
+// starts the new sound at its next buffer and so cuts off the one still
+// playing. Without a device, or without a readable file, the panel stays
+// silent for that sound; the first such problem is reported in one line on
+// stderr and nothing else happens.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "app/ports.h"
+#include "sound/audio_output.h"
+#include "sound/pcm.h"
+
+class PanelSound : public SoundSink {
+ public:
+  // Sound files are looked up by bare name in `folder`; empty means the
+  // working folder.
+  explicit PanelSound(std::string folder = {});
+  ~PanelSound() override;
+  PanelSound(const PanelSound&) = delete;
+  PanelSound& operator=(const PanelSound&) = delete;
+
+  void InitAudio() override;
+  void UnloadAudio() override;
+
+  // Returns at once; playback goes on in the background. A file that cannot
+  // be decoded still ends the sound that was playing.
+  void PlayMP3Sound(const std::string& fileName);
+  void Sound_Click() override;
+  void Sound_Ding() override;
+
+  // The open output, or nullptr while silent (not initialised, no device).
+  const AudioOutput* Output() const { return m_output.get(); }
+
+ private:
+  const Pcm& Decoded(const std::string& fileName);
+  void ReportOnce(const std::string& problem);
+
+  std::string m_folder;
+  bool m_reported = false;
+  // Declared in this order so that the stream closes before the samples it
+  // may be reading are freed, and PortAudio terminates last.
+  std::unique_ptr<AudioLibrary> m_library;
+  std::unordered_map<std::string, std::unique_ptr<const Pcm>> m_decoded;
+  std::unique_ptr<AudioOutput> m_output;
+};

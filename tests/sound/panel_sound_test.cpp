@@ -1,0 +1,67 @@
+// PanelSound without an audio device. CMake runs this binary with an ALSA
+// configuration that has no device and without a JACK server, so there is no device even on
+// a machine with a sound card.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "sound/panel_sound.h"
+#include "sound/recording_sound.h"
+#include "sound_files.h"
+
+namespace {
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+}  // namespace
+
+TEST(PanelSoundWithoutDevice, StaysSilentAndSaysSoInOneLine) {
+  for (const std::string& folder : {sound_files::kAssets, std::string("/nonexistent")}) {
+    SCOPED_TRACE(folder);
+    testing::internal::CaptureStderr();
+    {
+      PanelSound sound(folder);
+      sound.InitAudio();
+      EXPECT_EQ(sound.Output(), nullptr);
+      sound.Sound_Click();
+      sound.Sound_Ding();
+      sound.PlayMP3Sound("missing.mp3");
+      sound.UnloadAudio();
+      sound.InitAudio();  // a second start goes the same way
+      sound.Sound_Click();
+      EXPECT_EQ(sound.Output(), nullptr);
+    }  // the destructor unloads
+    const std::vector<std::string> lines = Lines(testing::internal::GetCapturedStderr());
+    // ALSA's and JACK's own messages are kept out; ours is the only line.
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind("tarnex: sound off: ", 0), 0u) << lines[0];
+  }
+}
+
+TEST(PanelSoundWithoutDevice, PlayingBeforeInitOrAfterUnloadDoesNothing) {
+  testing::internal::CaptureStderr();
+  PanelSound sound(sound_files::kAssets);
+  sound.Sound_Click();
+  sound.UnloadAudio();
+  sound.UnloadAudio();
+  sound.Sound_Ding();
+  EXPECT_EQ(sound.Output(), nullptr);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+TEST(RecordingSound, RecordsEachRequestInOrder) {
+  RecordingSound sound;
+  SoundSink& sink = sound;
+  sink.Sound_Click();
+  sink.Sound_Ding();
+  sink.Sound_Click();
+  EXPECT_EQ(sound.Take(), (std::vector<std::string>{"click", "ding", "click"}));
+  EXPECT_TRUE(sound.events.empty());
+}
