@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 
 #include "sim/console_commands.h"
@@ -78,28 +79,35 @@ int main(int argc, char** argv) {
       QStringLiteral(
           "Plays the milling machine's motion controller for the Tarnex panel, on loopback only.\n"
           "Receives 29-byte command frames and sends 91-byte status frames from the same "
-          "address.\n\n") +
-      QString::fromLatin1(kConsoleHelp));
+          "address.\n\n"
+          "Byte 11 zeroes that axis, byte 14 clears the error, byte 15 (or `start`) moves the\n"
+          "active axis to its target at the commanded feed; the feed shows as running until\n"
+          "it arrives. X, Z: um and mm/min. R: steps and steps/s. Y, D, S: commanded in steps\n"
+          "and steps/s, reported in um while fake mode is 0 (divided by --steps-per-micron)\n"
+          "and in steps while it is 1. Frames of the wrong length or start byte are counted\n"
+          "and ignored.\n\n") +
+      QString::fromLatin1(kConsoleHelp).trimmed());
   parser.addHelpOption();
   const QString kListen = QStringLiteral("listen"), kPort = QStringLiteral("port"),
                 kPanel = QStringLiteral("panel"), kPanelPort = QStringLiteral("panel-port"),
                 kInterval = QStringLiteral("interval"),
                 kFactors = QStringLiteral("steps-per-micron");
   parser.addOptions({
-      {kListen, QStringLiteral("Address to receive command frames on and send from."),
+      {kListen,
+       QStringLiteral("Address to receive command frames on and send from (default 127.0.0.1)."),
        QStringLiteral("ADDR"), QStringLiteral("127.0.0.1")},
-      {kPort, QStringLiteral("Port for command frames (0: any free port)."), QStringLiteral("N"),
-       QStringLiteral("8888")},
-      {kPanel, QStringLiteral("The panel's address for status frames."), QStringLiteral("ADDR"),
-       QStringLiteral("127.0.0.1")},
-      {kPanelPort, QStringLiteral("The panel's port for status frames."), QStringLiteral("N"),
-       QStringLiteral("9999")},
-      {kInterval, QStringLiteral("Milliseconds between status frames."), QStringLiteral("MS"),
-       QStringLiteral("50")},
+      {kPort, QStringLiteral("Port for command frames (default 8888; 0: any free port)."),
+       QStringLiteral("N"), QStringLiteral("8888")},
+      {kPanel, QStringLiteral("The panel's address for status frames (default 127.0.0.1)."),
+       QStringLiteral("ADDR"), QStringLiteral("127.0.0.1")},
+      {kPanelPort, QStringLiteral("The panel's port for status frames (default 9999)."),
+       QStringLiteral("N"), QStringLiteral("9999")},
+      {kInterval, QStringLiteral("Milliseconds between status frames (default 50)."),
+       QStringLiteral("MS"), QStringLiteral("50")},
       {kFactors,
        QStringLiteral("The machine's steps per micrometre of Y, D, S: one value for all three "
-                      "or Y,D,S. Used while fake mode is off, when these axes report "
-                      "micrometres."),
+                      "or Y,D,S (default 1.0). Used while fake mode is off, when these "
+                      "axes report micrometres."),
        QStringLiteral("F"), QStringLiteral("1.0")},
   });
   parser.process(app);
