@@ -9,8 +9,8 @@ namespace {
 void IgnoreAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
 void IgnoreJackMessage(const char*) {}
 
-int StreamCallback(const void*, void* output, unsigned long frames,
-                   const PaStreamCallbackTimeInfo*, PaStreamCallbackFlags, void* player) {
+int StreamCallback(const void*, void* output, unsigned long frames, const PaStreamCallbackTimeInfo*,
+                   PaStreamCallbackFlags, void* player) {
   static_cast<SlotPlayer*>(player)->Render(static_cast<int16_t*>(output), frames);
   return paContinue;
 }

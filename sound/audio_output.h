@@ -7,6 +7,7 @@
 
 #include "sound/slot_player.h"
 
+// As in portaudio.h, which stays private to this library.
 typedef void PaStream;
 
 // Initialises PortAudio for as long as it lives. ALSA's and JACK's own

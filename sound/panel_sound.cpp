@@ -53,7 +53,7 @@ const Pcm& PanelSound::Decoded(const std::string& fileName) {
   if (it == m_decoded.end()) {
     // Failures are cached too, so a missing file is looked for only once.
     auto pcm = std::make_unique<const Pcm>(DecodeMp3(m_folder + fileName, m_output->Rate()));
-    if (pcm->samples.empty()) ReportOnce("cannot play " + m_folder + fileName);
+    if (pcm->samples.empty()) ReportOnce("cannot decode " + m_folder + fileName);
     it = m_decoded.emplace(fileName, std::move(pcm)).first;
   }
   return *it->second;
@@ -62,5 +62,5 @@ const Pcm& PanelSound::Decoded(const std::string& fileName) {
 void PanelSound::ReportOnce(const std::string& problem) {
   if (m_reported) return;
   m_reported = true;
-  std::fprintf(stderr, "tarnex: sound off: %s\n", problem.c_str());
+  std::fprintf(stderr, "tarnex: no sound: %s\n", problem.c_str());
 }

@@ -4,9 +4,8 @@
 // decoded samples: the whole click, or the part of it played before the
 // next request, then the next sound, then silence.
 #include <dirent.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cstdint>
@@ -158,8 +157,8 @@ class Capture : public ::testing::TestWithParam<CaptureCase> {
     s_jackd = new ChildProcess;
     // Synchronous (-S) with a long client timeout: on a busy machine the
     // server waits for late clients instead of dropping their buffers.
-    if (!s_jackd->Start({s_tools["jackd"], "-n", s_server, "-r", "-S", "-t", "5000", "-d", "dummy", "-r",
-                         std::to_string(sound_files::kRate), "-p", "256"},
+    if (!s_jackd->Start({s_tools["jackd"], "-n", s_server, "-r", "-S", "-t", "5000", "-d", "dummy",
+                         "-r", std::to_string(sound_files::kRate), "-p", "256"},
                         s_env, s_dir + "/jackd.log", false)) {
       s_error = "cannot start jackd";
       return;
@@ -297,7 +296,8 @@ TEST_P(Capture, RecordingHoldsExactlyWhatWasPlayed) {
 
   if (c.after == After::kNothing) {
     EXPECT_EQ(clickPlayed, click.samples.size()) << "the click is not whole";
-    EXPECT_TRUE(SilentBetween(s, start + click.samples.size(), s.size())) << "sound after the click";
+    EXPECT_TRUE(SilentBetween(s, start + click.samples.size(), s.size()))
+        << "sound after the click";
     const size_t lastLoud = [&] {
       size_t last = start;
       for (size_t i = start; i < s.size(); ++i)

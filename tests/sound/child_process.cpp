@@ -148,7 +148,8 @@ int RunBounded(const std::vector<std::string>& argv, const std::vector<std::stri
     if (f != nullptr) {
       char buffer[512];
       size_t n;
-      while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.write(buffer, static_cast<long>(n));
+      while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+        text.write(buffer, static_cast<long>(n));
       std::fclose(f);
     }
     *output = text.str();

@@ -2,11 +2,11 @@
 // its own environment, talk to it by lines, and stop it within a bound.
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <string>
 #include <vector>
-
-#include <sys/types.h>
 
 class ChildProcess {
  public:

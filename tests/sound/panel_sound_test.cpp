@@ -1,13 +1,14 @@
 // PanelSound without an audio device. CMake runs this binary with an ALSA
 // configuration that has no device and without a JACK server, so there is no device even on
 // a machine with a sound card.
+#include "sound/panel_sound.h"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "sound/panel_sound.h"
 #include "sound/recording_sound.h"
 #include "sound_files.h"
 
@@ -41,7 +42,7 @@ TEST(PanelSoundWithoutDevice, StaysSilentAndSaysSoInOneLine) {
     const std::vector<std::string> lines = Lines(testing::internal::GetCapturedStderr());
     // ALSA's and JACK's own messages are kept out; ours is the only line.
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0].rfind("tarnex: sound off: ", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[0].rfind("tarnex: no sound: ", 0), 0u) << lines[0];
   }
 }
 

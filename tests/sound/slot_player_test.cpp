@@ -1,10 +1,10 @@
 // The slot's rules without a device: the test plays the audio thread's part
 // by calling Render() itself.
+#include "sound/slot_player.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
-
-#include "sound/slot_player.h"
 
 namespace {
 

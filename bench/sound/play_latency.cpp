@@ -1,0 +1,87 @@
+// How long a tap waits for its sound: the time PlayMP3Sound takes to
+// return, next to what decoding a file and opening a stream per sound
+// would cost. Prints figures; asserts nothing.
+//
+//   bench_sound [FOLDER]      FOLDER holds click.mp3 and ding.mp3
+// Without an audio device PlayMP3Sound has nothing to do; run it with a
+// device, or with a JACK server up (jackd -r -d dummy -r 44100 -p 256).
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "sound/audio_output.h"
+#include "sound/mp3_decoder.h"
+#include "sound/panel_sound.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Ns(Clock::duration d) { return std::chrono::duration<double, std::nano>(d).count(); }
+
+void Print(const char* what, std::vector<double> ns) {
+  std::sort(ns.begin(), ns.end());
+  const auto at = [&](double q) {
+    return ns[static_cast<size_t>(q * static_cast<double>(ns.size() - 1))];
+  };
+  std::printf("%-34s n=%-7zu median %10.0f ns   p99 %10.0f ns   max %10.0f ns\n", what, ns.size(),
+              at(0.5), at(0.99), ns.back());
+}
+
+template <typename F>
+std::vector<double> Time(size_t n, F&& f) {
+  std::vector<double> ns;
+  ns.reserve(n);
+  for (size_t i = 0; i < n; ++i) {
+    const auto t0 = Clock::now();
+    f(i);
+    ns.push_back(Ns(Clock::now() - t0));
+  }
+  return ns;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string folder = argc > 1 ? argv[1] : TARNEX_ASSETS_DIR;
+
+  Print("clock read (overhead)", Time(100000, [](size_t) {}));
+  Print("DecodeMp3 click.mp3", Time(50, [&](size_t) { DecodeMp3(folder + "/click.mp3", 44100); }));
+  Print("DecodeMp3 ding.mp3", Time(50, [&](size_t) { DecodeMp3(folder + "/ding.mp3", 44100); }));
+
+  PanelSound sound(folder);
+  const auto t0 = Clock::now();
+  sound.InitAudio();
+  std::printf("%-34s %.2f ms\n", "InitAudio", Ns(Clock::now() - t0) / 1e6);
+  if (sound.Output() == nullptr) {
+    std::printf("no audio output: the figures below are for the silent path\n");
+  } else {
+    std::printf("output stream at %d Hz\n", sound.Output()->Rate());
+  }
+
+  Print("PlayMP3Sound, click and ding", Time(200000, [&](size_t i) {
+          if (i % 2 == 0)
+            sound.Sound_Click();
+          else
+            sound.Sound_Ding();
+        }));
+  sound.UnloadAudio();
+
+  // What a stream opened and closed for every sound would cost instead.
+  AudioLibrary library;
+  std::string error;
+  std::vector<double> perSound;
+  for (int i = 0; i < 20; ++i) {
+    const auto t1 = Clock::now();
+    if (!AudioOutput::OpenDefault(&error)) break;
+    perSound.push_back(Ns(Clock::now() - t1));
+  }
+  if (perSound.empty()) {
+    std::printf("%-34s no device (%s)\n", "open+start+close a stream", error.c_str());
+  } else {
+    Print("open+start+close a stream", perSound);
+  }
+  return 0;
+}
