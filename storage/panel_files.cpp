@@ -7,14 +7,21 @@
 #include "storage/files.h"
 #include "util/mystrings.h"
 
+namespace {
+// The whole file, when it is there and readable; a file that exists but
+// cannot be read is worth a line on stderr.
+bool ReadIfPresent(const std::string& path, std::string& text) {
+  if (!FileExists(path)) return false;
+  if (ReadWholeFile(path, text)) return true;
+  std::fprintf(stderr, "tarnex: cannot read %s\n", path.c_str());
+  return false;
+}
+}  // namespace
+
 void Panel::ReadData() {
   const std::string path = filePath(DataFileName);
-  if (!FileExists(path)) return;
   std::string text;
-  if (!ReadWholeFile(path, text)) {
-    std::fprintf(stderr, "tarnex: cannot read %s\n", path.c_str());
-    return;
-  }
+  if (!ReadIfPresent(path, text)) return;
   const DataParse parsed = ParseDataFile(text);
   if (parsed.badLines > 0)
     std::fprintf(stderr, "tarnex: %s: %d line(s) without a number read as 0\n", path.c_str(),
@@ -32,12 +39,8 @@ void Panel::WriteData() {
 
 void Panel::LeesCalibratie() {
   const std::string path = filePath(CalFileName);
-  if (!FileExists(path)) return;
   std::string text;
-  if (!ReadWholeFile(path, text)) {
-    std::fprintf(stderr, "tarnex: cannot read %s\n", path.c_str());
-    return;
-  }
+  if (!ReadIfPresent(path, text)) return;
   const auto factors = ParseCalFile(text);
   double* targets[3] = {&s.YStepsPerMicron, &s.DStepsPerMicron, &s.SStepsPerMicron};
   for (int i = 0; i < 3; ++i) {
