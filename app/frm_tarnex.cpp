@@ -1,0 +1,288 @@
+#include "app/frm_tarnex.h"
+
+#include <QGroupBox>
+#include <QImage>
+#include <QPalette>
+#include <cstdio>
+
+#include "windows/pictures.h"
+#include "windows/u_diagnose.h"
+#include "windows/u_tandwielen.h"
+#include "windows/widgets.h"
+
+TFrmTarnex::TFrmTarnex(Panel& panel, TFrmTandwielen& tandwielen, TFrmDiagnose& diagnose)
+    : QWidget(nullptr, kBaseFlags), m_panel(panel), m_tandwielen(tandwielen), m_diagnose(diagnose) {
+  build();
+  m_tandwielen.afterEvent = [this] { redrawAll(); };
+  m_diagnose.afterEvent = [this] { redrawAll(); };
+
+  m_timerSendMessage.setInterval(50);
+  m_timerSendMessage.setTimerType(Qt::PreciseTimer);  // the controller expects a steady 50 ms
+  m_timerBlink.setInterval(300);
+  m_timerDblClick.setInterval(50);
+  connect(&m_timerSendMessage, &QTimer::timeout, this, &TFrmTarnex::TimerSendMessageTimer);
+  connect(&m_timerBlink, &QTimer::timeout, this, &TFrmTarnex::TimerBlinkTimer);
+  connect(&m_timerDblClick, &QTimer::timeout, this, &TFrmTarnex::TimerDblClickTimer);
+
+  m_panel.LoadSpindlePictures = [this] { loadSpindlePictures(); };
+  m_panel.FormCreate();
+  redrawAll();
+}
+
+void TFrmTarnex::build() {
+  setObjectName(QStringLiteral("FrmTarnex"));
+  setFixedSize(960, 737);
+  setAutoFillBackground(true);
+  QPalette pal = palette();
+  pal.setColor(QPalette::Window, ToQColor(clPanelBlue));
+  setPalette(pal);
+
+  using K = Kind;
+  using P = Panel;
+  using M = MainView;
+  QWidget* w = this;
+
+  addControl(w, "TbxError", K::Error, {6, 4, 622, 40}, 37, true, &M::TbxError, &P::TbxErrorClick,
+             nullptr);
+
+  addControl(w, "ButtX", K::TouchTop, {6, 48, 72, 110}, 96, true, &M::ButtX, &P::ButtXClick,
+             &P::ButtXDblClick);
+  addControl(w, "ButtY", K::TouchTop, {5, 163, 72, 110}, 96, true, &M::ButtY, &P::ButtYClick,
+             &P::ButtYDblClick);
+  addControl(w, "ButtZ", K::TouchTop, {5, 278, 72, 110}, 96, true, &M::ButtZ, &P::ButtZClick,
+             &P::ButtZDblClick);
+  addControl(w, "ButtD", K::TouchTop, {5, 393, 72, 110}, 96, true, &M::ButtD, &P::ButtDClick,
+             &P::ButtDDblClick);
+  addControl(w, "ButtR", K::TouchTop, {5, 508, 72, 110}, 96, true, &M::ButtR, &P::ButtRClick,
+             &P::ButtRDblClick);
+  addControl(w, "ButtS", K::TouchTop, {5, 624, 73, 110}, 96, true, &M::ButtS, &P::ButtSClick,
+             &P::ButtSDblClick);
+
+  addControl(w, "TbxXval", K::Static, {78, 48, 452, 110}, 96, false, &M::TbxXval, &P::TbxXvalClick,
+             nullptr);
+  addControl(w, "TbxYval", K::Static, {78, 163, 452, 110}, 96, false, &M::TbxYval, &P::TbxYvalClick,
+             nullptr);
+  addControl(w, "TbxZval", K::Static, {78, 278, 452, 110}, 96, false, &M::TbxZval, &P::TbxZvalClick,
+             nullptr);
+  addControl(w, "TbxDval", K::Static, {78, 393, 452, 110}, 96, false, &M::TbxDval, &P::TbxDvalClick,
+             nullptr);
+  addControl(w, "TbxRval", K::Static, {78, 508, 452, 110}, 96, false, &M::TbxRval, &P::TbxRvalClick,
+             &P::TbxRvalDblClick);
+  addControl(w, "TbxSval", K::Static, {78, 624, 452, 110}, 96, false, &M::TbxSval, &P::TbxSvalClick,
+             nullptr);
+
+  addControl(w, "TbxPreview", K::Static, {634, 9, 315, 80}, 67, false, &M::TbxPreview,
+             &P::TbxPreViewClick, &P::TbxPreViewDblClick);
+
+  addControl(w, "ButtRecall", K::TouchCentre, {545, 96, 72, 72}, 21, true, &M::ButtRecall,
+             &P::ButtRecallClick, nullptr);
+  addControl(w, "ButtSave", K::TouchCentre, {545, 176, 72, 72}, 21, true, &M::ButtSave,
+             &P::ButtSaveClick, nullptr);
+
+  addControl(w, "Butt7", K::TouchTop, {634, 96, 72, 72}, 64, true, &M::Butt7, &P::Butt7Click,
+             nullptr);
+  addControl(w, "Butt8", K::TouchTop, {715, 96, 72, 72}, 64, true, &M::Butt8, &P::Butt8Click,
+             nullptr);
+  addControl(w, "Butt9", K::TouchTop, {796, 96, 72, 72}, 64, true, &M::Butt9, &P::Butt9Click,
+             nullptr);
+  addControl(w, "ButtClr", K::TouchTop, {877, 96, 72, 72}, 64, true, &M::ButtClr, &P::ButtClrClick,
+             nullptr);
+  addControl(w, "Butt4", K::TouchTop, {634, 176, 72, 72}, 64, true, &M::Butt4, &P::Butt4Click,
+             nullptr);
+  addControl(w, "Butt5", K::TouchTop, {715, 176, 72, 72}, 64, true, &M::Butt5, &P::Butt5Click,
+             nullptr);
+  addControl(w, "Butt6", K::TouchTop, {796, 176, 72, 72}, 64, true, &M::Butt6, &P::Butt6Click,
+             nullptr);
+  addControl(w, "ButtPlusMin", K::TouchCentre, {877, 176, 72, 72}, 48, true, &M::ButtPlusMin,
+             &P::ButtPlusMinClick, nullptr);
+  addControl(w, "Butt1", K::TouchCentre, {634, 256, 72, 72}, 64, true, &M::Butt1, &P::Butt1Click,
+             nullptr);
+  addControl(w, "Butt2", K::TouchTop, {715, 256, 72, 72}, 64, true, &M::Butt2, &P::Butt2Click,
+             nullptr);
+  addControl(w, "Butt3", K::TouchTop, {796, 256, 72, 72}, 64, true, &M::Butt3, &P::Butt3Click,
+             nullptr);
+  addControl(w, "ButtAbsolute", K::TouchCentre, {877, 255, 72, 72}, 35, true, &M::ButtAbsolute,
+             &P::ButtAbsoluteClick, nullptr);
+  addControl(w, "Butt0", K::TouchTop, {634, 336, 152, 72}, 64, true, &M::Butt0, &P::Butt0Click,
+             nullptr);
+  addControl(w, "ButtPunt", K::TouchTop, {796, 336, 72, 72}, 64, true, &M::ButtPunt,
+             &P::ButtPuntClick, nullptr);
+  addControl(w, "ButtRelative", K::TouchCentre, {877, 336, 72, 72}, 35, true, &M::ButtRelative,
+             &P::ButtRelativeClick, nullptr);
+
+  addControl(w, "ButtDblClk", K::TouchCentre, {634, 415, 100, 74}, 24, true, &M::ButtDblClk,
+             &P::ButtDblClkClick, nullptr);
+  addControl(w, "TbxTime", K::Static, {741, 415, 208, 72}, 64, true, &M::TbxTime, &P::TbxTimeClick,
+             &P::TbxTimeDblClick);
+
+  QGroupBox* koeling = addGroup("GroupBox2", {532, 264, 96, 209}, &M::GroupBox2);
+  addControl(koeling, "ButtKoelMode", K::TouchCentre, {10, 16, 72, 72}, 21, true, &M::ButtKoelMode,
+             &P::ButtKoelModeClick, nullptr);
+  addControl(koeling, "ButtKoelDebiet", K::TouchCentre, {10, 112, 72, 72}, 48, true,
+             &M::ButtKoelDebiet, &P::ButtKoelDebietClick, nullptr);
+
+  QGroupBox* voeding = addGroup("GroupBox4", {532, 480, 424, 150}, &M::GroupBox4);
+  // A tap on the feed-rate box acts as a tap on the X value box.
+  addControl(voeding, "TbxVoeding", K::Static, {7, 14, 207, 110}, 96, false, &M::TbxVoeding,
+             &P::TbxXvalClick, nullptr);
+  auto* plus = static_cast<ImageKey*>(addControl(voeding, "ButtVoedingPlus", K::Image,
+                                                 {219, 1, 87, 60}, 0, false, &M::ButtVoedingPlus,
+                                                 &P::ButtVoedingPlusClick, nullptr));
+  plus->setPicture(QPixmap::fromImage(EmbeddedFeedUp()));
+  auto* min = static_cast<ImageKey*>(addControl(voeding, "ButtVoedingMin", K::Image,
+                                                {218, 69, 87, 60}, 0, false, &M::ButtVoedingMin,
+                                                &P::ButtVoedingMinClick, nullptr));
+  min->setPicture(QPixmap::fromImage(EmbeddedFeedDown()));
+  addControl(voeding, "ButtVoedingMode", K::TouchWrap, {313, 11, 101, 109}, 37, true,
+             &M::ButtVoedingMode, &P::ButtVoedingModeClick, &P::ButtVoedingModeDblClick);
+
+  QGroupBox* spindel = addGroup("GroupBox3", {532, 627, 424, 104}, &M::GroupBox3);
+  m_spindleDir = static_cast<ImageKey*>(addControl(spindel, "ButtSpindelDir", K::Image,
+                                                   {7, 15, 80, 60}, 0, false, &M::ButtSpindelDir,
+                                                   &P::ButtSpindelDirClick, nullptr));
+  m_embeddedSpindle = QPixmap::fromImage(EmbeddedSpindleArrow());
+  m_spindleDir->setPicture(m_embeddedSpindle);
+  addControl(spindel, "ButtSpindelSpeed1", K::TouchCentre, {104, 4, 90, 75}, 48, true,
+             &M::ButtSpindelSpeed1, &P::ButtSpindelSpeed1Click, nullptr);
+  addControl(spindel, "ButtSpindelSpeed2", K::TouchCentre, {208, 4, 90, 75}, 48, true,
+             &M::ButtSpindelSpeed2, &P::ButtSpindelSpeed2Click, nullptr);
+  addControl(spindel, "ButtSpindelBrake", K::TouchCentre, {315, 4, 90, 75}, 29, true,
+             &M::ButtSpindelBrake, &P::ButtSpindelBrakeClick, nullptr);
+}
+
+QWidget* TFrmTarnex::addControl(QWidget* parent, const char* name, Kind kind, QRect rect,
+                                int fontPx, bool bold, ControlView MainView::*view, Handler click,
+                                Handler dblClick) {
+  QWidget* w = nullptr;
+  switch (kind) {
+    case Kind::TouchTop:
+      w = new TouchLabel(parent, TouchLabel::Placement::Top);
+      break;
+    case Kind::TouchCentre:
+      w = new TouchLabel(parent, TouchLabel::Placement::Centre);
+      break;
+    case Kind::TouchWrap:
+      w = new TouchLabel(parent, TouchLabel::Placement::Centre, true);
+      break;
+    case Kind::Static:
+      w = new StaticText(parent);
+      break;
+    case Kind::Image:
+      w = new ImageKey(parent);
+      break;
+    case Kind::Error:
+      w = new ErrorLine(parent);
+      break;
+  }
+  w->setObjectName(QString::fromLatin1(name));
+  if (fontPx > 0) w->setFont(ArialPx(fontPx, bold));
+  if (parent == this) {
+    w->setGeometry(rect);
+  } else {
+    w->setGeometry(rect.translated(kGroupClientOrigin));
+    m_groupChildren.push_back({w, rect.topLeft()});
+  }
+  m_bound.push_back({w, view, std::nullopt});
+  bindTaps(w, click, dblClick);
+  return w;
+}
+
+QGroupBox* TFrmTarnex::addGroup(const char* name, QRect rect, ControlView MainView::*view) {
+  auto* g = new QGroupBox(this);
+  g->setObjectName(QString::fromLatin1(name));
+  g->setFont(ArialPx(21, true));
+  g->setGeometry(rect);
+  m_bound.push_back({g, view, std::nullopt});
+  return g;
+}
+
+void TFrmTarnex::bindTaps(QWidget* w, Handler click, Handler dblClick) {
+  // Without a double-tap handler the second tap of a quick pair is simply
+  // another tap: typing "00" quickly must give two zeros.
+  const Handler second = dblClick ? dblClick : click;
+  auto on = [this](Handler h) { return [this, h] { run(h); }; };
+  if (auto* t = qobject_cast<TapLabel*>(w)) {
+    connect(t, &TapLabel::clicked, this, on(click));
+    connect(t, &TapLabel::doubleClicked, this, on(second));
+  } else if (auto* i = qobject_cast<ImageKey*>(w)) {
+    connect(i, &ImageKey::clicked, this, on(click));
+    connect(i, &ImageKey::doubleClicked, this, on(second));
+  } else if (auto* e = qobject_cast<ErrorLine*>(w)) {
+    connect(e, &ErrorLine::clicked, this, on(click));
+    connect(e, &ErrorLine::doubleClicked, this, on(second));
+  }
+}
+
+void TFrmTarnex::run(Handler h) {
+  (m_panel.*h)();
+  redrawAll();
+}
+
+void TFrmTarnex::startTimers() {
+  m_timerSendMessage.start();
+  m_timerBlink.start();
+  m_timerDblClick.start();
+}
+
+void TFrmTarnex::TimerSendMessageTimer() { run(&Panel::TimerSendMessageTimer); }
+void TFrmTarnex::TimerBlinkTimer() { run(&Panel::TimerBlinkTimer); }
+void TFrmTarnex::TimerDblClickTimer() { run(&Panel::TimerDblClickTimer); }
+
+void TFrmTarnex::loadSpindlePictures() {
+  auto load = [this](const char* file) {
+    const QString path = QString::fromStdString(m_panel.filePath(file));
+    QImage img;
+    if (img.load(path)) return QPixmap::fromImage(img);
+    // The start goes on: the save slots and calibration still get loaded.
+    std::fprintf(stderr, "tarnex: cannot load picture %s; showing a plain placeholder\n",
+                 path.toLocal8Bit().constData());
+    return QPixmap::fromImage(PlaceholderPicture());
+  };
+  m_spNormal = load("sp_normal.bmp");
+  m_spBlack = load("sp_black.bmp");
+  m_spRed = load("sp_red.bmp");
+}
+
+const QPixmap& TFrmTarnex::spindlePicture(SpindlePicture which) const {
+  switch (which) {
+    case SpindlePicture::Normal:
+      return m_spNormal;
+    case SpindlePicture::Black:
+      return m_spBlack;
+    case SpindlePicture::Red:
+      return m_spRed;
+    case SpindlePicture::Embedded:
+      break;
+  }
+  return m_embeddedSpindle;
+}
+
+void TFrmTarnex::redrawAll() {
+  redraw();
+  // Shown after the panel, so that a window that opens lies above it.
+  m_diagnose.redraw();
+  m_tandwielen.redraw();
+}
+
+void TFrmTarnex::redraw() {
+  const MainView& v = m_panel.v.main;
+  for (Bound& b : m_bound) {
+    const ControlView& now = v.*(b.view);
+    if (b.drawn && *b.drawn == now) continue;
+    ShowControl(b.widget, now, b.drawn ? &*b.drawn : nullptr);
+    b.drawn = now;
+  }
+  if (m_drawnShift != v.groupChildShift) {
+    for (const GroupChild& c : m_groupChildren)
+      c.widget->move(kGroupClientOrigin + c.designPos + QPoint(0, v.groupChildShift));
+    m_drawnShift = v.groupChildShift;
+  }
+  if (m_drawnPicture != v.spindleDirPicture) {
+    m_spindleDir->setPicture(spindlePicture(v.spindleDirPicture));
+    m_drawnPicture = v.spindleDirPicture;
+  }
+  if (m_drawnWindow != v.window) {
+    ShowWindow(this, kBaseFlags, v.window, m_drawnWindow ? &*m_drawnWindow : nullptr);
+    m_drawnWindow = v.window;
+  }
+}

@@ -1,0 +1,90 @@
+// The program: reads the link settings, creates the panel and its three
+// windows in their fixed order and runs the Qt event loop.
+#include <QApplication>
+#include <QThread>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/frm_tarnex.h"
+#include "app/panel.h"
+#include "link/settings.h"
+#include "link/udp_link.h"
+#include "sound/panel_sound.h"
+#include "windows/u_diagnose.h"
+#include "windows/u_tandwielen.h"
+
+namespace {
+
+class AppProcess : public ProcessControl {
+ public:
+  void BlockingWait(int milliseconds) override {
+    QThread::msleep(static_cast<unsigned long>(milliseconds));
+  }
+  void Terminate(int exitCode) override { QCoreApplication::exit(exitCode); }
+};
+
+bool HasEnv(const char* name) {
+  const char* value = std::getenv(name);
+  return value && *value;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Qt aborts without a display; say plainly what to do instead.
+  if (!HasEnv("DISPLAY") && !HasEnv("WAYLAND_DISPLAY") && !HasEnv("QT_QPA_PLATFORM")) {
+    std::fprintf(stderr,
+                 "tarnex: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set).\n"
+                 "To run without a screen use a virtual one:\n"
+                 "  xvfb-run -a %s [H [ZeroAll]]\n"
+                 "or Qt's offscreen platform (nothing is shown):\n"
+                 "  QT_QPA_PLATFORM=offscreen %s [H [ZeroAll]]\n",
+                 argv[0], argv[0]);
+    return 1;
+  }
+
+  QApplication app(argc, argv);
+
+  // QApplication has taken its own options out of argv by now.
+  PanelOptions options;
+  for (int i = 1; i < argc; ++i) options.args.emplace_back(argv[i]);
+  options.link = LoadLinkSettings("Tarnex.ini");
+
+  UdpLink link;
+  PanelSound sound;
+  AppProcess process;
+  Panel panel(sound, link, process, options);
+
+  TFrmTarnex* panelWindow = nullptr;
+  auto redraw = [&panelWindow] {
+    if (panelWindow) panelWindow->redrawAll();
+  };
+  link.onReceive = [&](const std::string& datagram, const std::string& source, bool read) {
+    panel.UdpRcvReceive(datagram, source, read);
+    redraw();
+  };
+  link.onSendError = [&](const std::string& msg) {
+    panel.UdpSendError(msg);
+    redraw();
+  };
+  link.onRcvError = [&](const std::string& msg) {
+    panel.UdpRcvError(msg);
+    redraw();
+  };
+
+  // Fixed order: the start sequence of the main window uses the other two.
+  TFrmTandwielen tandwielen(panel);
+  TFrmDiagnose diagnose(panel);
+  TFrmTarnex frmTarnex(panel, tandwielen, diagnose);
+  panelWindow = &frmTarnex;
+
+  frmTarnex.show();
+  frmTarnex.startTimers();
+  tandwielen.startTimers();
+
+  const int code = QApplication::exec();
+  panel.FormDestroy();
+  return code;
+}

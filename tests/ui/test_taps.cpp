@@ -1,0 +1,211 @@
+// Taps and double taps delivered through the window system to the real
+// widgets: the right Panel handler runs, once, in the right order, and the
+// screen follows.
+#include <QMouseEvent>
+#include <QStyleHints>
+
+#include "storage/files.h"
+#include "window_fixture.h"
+
+namespace {
+
+// Notes what a tap key reported, with the key's text as it stands after
+// the handler ran and the windows were redrawn (the window's own
+// connection comes first). Its connections end with it.
+struct TapLog {
+  explicit TapLog(QWidget* w) {
+    QObject* ctx = &context;
+    auto note = [this, w](const char* what) {
+      return [this, w, what] {
+        const auto* l = qobject_cast<QLabel*>(w);
+        entries.push_back(std::string(what) + (l ? ":" + l->text().toStdString() : ""));
+      };
+    };
+    if (auto* t = qobject_cast<TapLabel*>(w)) {
+      QObject::connect(t, &TapLabel::clicked, ctx, note("click"));
+      QObject::connect(t, &TapLabel::doubleClicked, ctx, note("dbl"));
+    } else if (auto* i = qobject_cast<ImageKey*>(w)) {
+      QObject::connect(i, &ImageKey::clicked, ctx, note("click"));
+      QObject::connect(i, &ImageKey::doubleClicked, ctx, note("dbl"));
+    }
+  }
+  QObject context;
+  std::vector<std::string> entries;
+};
+
+}  // namespace
+
+TEST_F(UiTest, DoubleTapOnFeedModeGoesThroughNumToHandMatig) {
+  start();
+  TapLog log(control("ButtVoedingMode"));
+  doubleTap("ButtVoedingMode");
+  EXPECT_EQ(log.entries, (std::vector<std::string>{"click:Num", "dbl:Hand matig"}));
+  EXPECT_EQ(panel->s.VoedingMode, vmHandmatig);
+}
+
+TEST_F(UiTest, SingleTapsSelectAxesAndTheFeedBoxActsAsTheXBox) {
+  struct Step {
+    const char* tapped;
+    t_Axis axis;
+    const char* limeBox;
+  };
+  const Step steps[] = {
+      {"TbxRval", AxR, "TbxRval"}, {"TbxVoeding", AxX, "TbxXval"}, {"TbxSval", AxS, "TbxSval"},
+      {"TbxYval", AxY, "TbxYval"}, {"TbxVoeding", AxX, "TbxXval"},
+  };
+  start();
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.tapped);
+    TapLog log(control(s.tapped));
+    tap(s.tapped);
+    EXPECT_EQ(log.entries.size(), 1u);
+    EXPECT_EQ(panel->s.ActieveAs, s.axis);
+    EXPECT_EQ(foreground(control(s.limeBox)), 0xFF00FF00u);
+    EXPECT_EQ(sound.Take(), Sounds{"click"});
+  }
+}
+
+TEST_F(UiTest, DisabledKeyIgnoresTapsUntilEnabled) {
+  start();
+  ASSERT_FALSE(control("Butt5")->isEnabled());  // hand-wheel mode at start
+  tap("Butt5");
+  EXPECT_TRUE(sound.events.empty());
+  EXPECT_EQ(panel->s.InvoerGetal, 0.0);
+  EXPECT_EQ(text("TbxPreview"), "+000.000");
+
+  tap("ButtVoedingMode");  // Num: the keypad comes on
+  ASSERT_TRUE(control("Butt5")->isEnabled());
+  sound.Clear();
+  tap("Butt5");
+  EXPECT_EQ(sound.events, Sounds{"click"});
+  EXPECT_EQ(panel->s.InvoerGetal, 5.0);
+  EXPECT_EQ(text("TbxPreview"), QString::fromStdString(panel->v.main.TbxPreview.text));
+  EXPECT_NE(text("TbxPreview"), "+000.000");
+}
+
+TEST_F(UiTest, QuickDoubleTapOnAKeyWithoutDoubleTapActionCountsTwice) {
+  start();
+  tap("ButtVoedingMode");  // Num
+  TapLog log(control("Butt1"));
+  doubleTap("Butt1");
+  EXPECT_EQ(log.entries, (std::vector<std::string>{"click:1", "dbl:1"}));
+  EXPECT_EQ(panel->s.InvoerGetal, 11.0);
+}
+
+TEST_F(UiTest, DoubleTapOnAxisLetterSelectsThenAsksToZero) {
+  start();
+  TapLog log(control("ButtY"));
+  doubleTap("ButtY");
+  EXPECT_EQ(log.entries, (std::vector<std::string>{"click:Y", "dbl:Y"}));
+  EXPECT_EQ(panel->s.AsTeNullen, AxY);
+  EXPECT_EQ(panel->s.ActieveAs, AxY);
+  EXPECT_EQ(foreground(control("TbxYval")), 0xFF00FF00u);
+}
+
+TEST_F(UiTest, ClockBoxEndsTheProgramOnlyOnADoubleTap) {
+  start();
+  tap("TbxTime");
+  EXPECT_TRUE(process.waits.empty());
+  EXPECT_FALSE(process.exitCode);
+  doubleTap("TbxTime");
+  EXPECT_EQ(process.waits, std::vector<int>{1000});
+  EXPECT_EQ(process.exitCode, 0);
+  EXPECT_EQ(sound.events, Sounds{"click"});
+}
+
+TEST_F(UiTest, ArmedDoubleTapKeyTurnsRedAndMakesASingleTapADoubleOne) {
+  start();
+  tap("ButtDblClk");
+  EXPECT_TRUE(sound.events.empty());                          // the key itself is silent
+  EXPECT_EQ(background(control("ButtDblClk")), 0xFF008000u);  // armed from the next tick
+  main->TimerDblClickTimer();
+  EXPECT_EQ(background(control("ButtDblClk")), 0xFFFF0000u);
+  TapLog log(control("ButtVoedingMode"));
+  tap("ButtVoedingMode");
+  EXPECT_EQ(log.entries, (std::vector<std::string>{"click:Hand matig"}));
+}
+
+TEST_F(UiTest, SpindleKeyShowsTheLoadedPicturesByDirectionAndBlink) {
+  start();
+  auto* key = qobject_cast<ImageKey*>(control("ButtSpindelDir"));
+  ASSERT_TRUE(key);
+  auto picture = [this](const char* file) {
+    return QImage(dir.filePath(file)).convertToFormat(QImage::Format_RGB32);
+  };
+  auto shown = [key] { return key->picture().toImage().convertToFormat(QImage::Format_RGB32); };
+
+  tap("ButtSpindelDir");  // reverse, blink phase off
+  EXPECT_EQ(shown(), picture("sp_black.bmp"));
+  main->TimerBlinkTimer();  // blink phase on
+  EXPECT_EQ(shown(), picture("sp_red.bmp"));
+  tap("ButtSpindelDir");  // back to normal
+  EXPECT_EQ(shown(), picture("sp_normal.bmp"));
+}
+
+TEST_F(UiTest, UnreadablePictureIsReplacedAndTheStartGoesOn) {
+  ASSERT_TRUE(
+      WriteFileAtomically(dir.filePath(CalFileName).toStdString(), FormatCalFile(2.5, 1.0, 1.0))
+          .empty());
+  testing::internal::CaptureStderr();
+  start({}, "sp_red.bmp");
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("sp_red.bmp"), std::string::npos) << err;
+  EXPECT_EQ(panel->s.YStepsPerMicron, 2.5);  // the calibration after the pictures still loaded
+
+  const QImage placeholder = main->spindlePicture(SpindlePicture::Red).toImage();
+  EXPECT_EQ(placeholder.size(), QSize(80, 60));
+  EXPECT_EQ(placeholder.pixel(0, 0), placeholder.pixel(40, 30));  // plain
+  EXPECT_EQ(
+      main->spindlePicture(SpindlePicture::Black).toImage().convertToFormat(QImage::Format_RGB32),
+      QImage(dir.filePath("sp_black.bmp")).convertToFormat(QImage::Format_RGB32));
+}
+
+// The second touch of a gloved double tap lands further away than Qt's few
+// pixels; each key judges by time and distance itself. Events are sent to
+// a lone key with chosen times and places.
+TEST(TapKey, TellsFirstAndSecondTapsByTimeAndDistance) {
+  const int interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
+  struct Event {
+    QEvent::Type type;
+    QPoint pos;
+    int atMs;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Event> events;
+    std::vector<std::string> expected;
+  };
+  const auto P = QEvent::MouseButtonPress;
+  const auto D = QEvent::MouseButtonDblClick;
+  const Case cases[] = {
+      {"Qt's double click", {{P, {50, 50}, 0}, {D, {50, 50}, 100}}, {"click", "dbl"}},
+      {"glove, 30 px apart", {{P, {50, 50}, 0}, {P, {80, 50}, 100}}, {"click", "dbl"}},
+      {"glove, 39 px down", {{P, {50, 10}, 0}, {P, {50, 49}, 100}}, {"click", "dbl"}},
+      {"too far apart", {{P, {10, 50}, 0}, {P, {55, 50}, 100}}, {"click", "click"}},
+      {"too slow", {{P, {50, 50}, 0}, {P, {50, 50}, interval + 1}}, {"click", "click"}},
+      {"third tap starts afresh",
+       {{P, {50, 50}, 0}, {D, {50, 50}, 100}, {P, {50, 50}, 200}},
+       {"click", "dbl", "click"}},
+      {"double click without a first press here", {{D, {50, 50}, 0}}, {"click"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TouchLabel key(nullptr, TouchLabel::Placement::Centre);
+    key.resize(120, 120);
+    std::vector<std::string> got;
+    QObject::connect(&key, &TapLabel::clicked, [&] { got.emplace_back("click"); });
+    QObject::connect(&key, &TapLabel::doubleClicked, [&] { got.emplace_back("dbl"); });
+    const unsigned long t0 = 100000;
+    for (const Event& e : c.events) {
+      QMouseEvent ev(e.type, QPointF(e.pos), key.mapToGlobal(QPointF(e.pos)), Qt::LeftButton,
+                     Qt::LeftButton, Qt::NoModifier);
+      ev.setTimestamp(t0 + static_cast<unsigned long>(e.atMs));
+      QCoreApplication::sendEvent(&key, &ev);
+      QMouseEvent up(QEvent::MouseButtonRelease, QPointF(e.pos), key.mapToGlobal(QPointF(e.pos)),
+                     Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+      up.setTimestamp(t0 + static_cast<unsigned long>(e.atMs) + 1);
+      QCoreApplication::sendEvent(&key, &up);
+    }
+    EXPECT_EQ(got, c.expected);
+  }
+}

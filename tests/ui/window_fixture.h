@@ -1,0 +1,130 @@
+// The real windows over a real Panel, with a recording sound, a link that
+// keeps its frames, a process that only notes waits and exits, and the
+// panel's files in a fresh temporary folder.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWidget>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/frm_tarnex.h"
+#include "app/panel.h"
+#include "sound/recording_sound.h"
+#include "windows/u_diagnose.h"
+#include "windows/u_tandwielen.h"
+#include "windows/widgets.h"
+
+struct FakeLink : LinkPort {
+  void Connect(const std::string& ip, uint16_t port) override { connects.emplace_back(ip, port); }
+  bool Listen(uint16_t) override { return true; }
+  void SendMessage(const std::string& frame) override { sent.push_back(frame); }
+  std::vector<std::pair<std::string, uint16_t>> connects;
+  std::vector<std::string> sent;
+};
+
+struct FakeProcess : ProcessControl {
+  void BlockingWait(int ms) override { waits.push_back(ms); }
+  void Terminate(int code) override { exitCode = code; }
+  std::vector<int> waits;
+  std::optional<int> exitCode;
+};
+
+inline const char* const kSpindlePictureFiles[] = {"sp_normal.bmp", "sp_black.bmp", "sp_red.bmp"};
+
+class UiTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+
+  // Copies the spindle pictures from assets/ (all but `missing`), creates
+  // the three windows in the program's order and forgets start-up sounds.
+  void start(std::vector<std::string> args = {}, const char* missing = nullptr) {
+    main.reset();
+    diagnose.reset();
+    tandwielen.reset();
+    const QDir assets(QString::fromLocal8Bit(qgetenv("TARNEX_SOURCE_DIR")) + "/assets");
+    for (const char* file : kSpindlePictureFiles) {
+      QFile::remove(dir.filePath(file));
+      if (missing && QString::fromLatin1(file) == QString::fromLatin1(missing)) continue;
+      ASSERT_TRUE(QFile::copy(assets.filePath(file), dir.filePath(file))) << file;
+    }
+    PanelOptions options;
+    options.args = std::move(args);
+    options.link.ControllerIP = "127.0.0.1";
+    options.link.AlternateIP = "127.0.0.2";
+    options.workDir = dir.path().toStdString();
+    panel = std::make_unique<Panel>(sound, link, process, options);
+    tandwielen = std::make_unique<TFrmTandwielen>(*panel);
+    diagnose = std::make_unique<TFrmDiagnose>(*panel);
+    main = std::make_unique<TFrmTarnex>(*panel, *tandwielen, *diagnose);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
+    sound.Clear();
+  }
+
+  // A control of any of the three windows, by its layout name.
+  QWidget* control(const char* name) const {
+    const QString n = QString::fromLatin1(name);
+    for (QWidget* window :
+         {static_cast<QWidget*>(main.get()), static_cast<QWidget*>(diagnose.get()),
+          static_cast<QWidget*>(tandwielen.get())}) {
+      if (auto* w = window->findChild<QWidget*>(n)) return w;
+    }
+    ADD_FAILURE() << "no control " << name;
+    return nullptr;
+  }
+
+  static QPoint inWindow(QWidget* w, QPoint local) { return w->mapTo(w->window(), local); }
+
+  // A tap as the window system delivers it: press and release.
+  void tap(const char* name) {
+    QWidget* w = control(name);
+    ASSERT_TRUE(w);
+    QTest::mouseClick(w->window()->windowHandle(), Qt::LeftButton, {},
+                      inWindow(w, w->rect().center()));
+  }
+
+  // A quick double tap: press, release, double click, release. Through the
+  // QWindow overload, as the window system delivers it.
+  void doubleTap(const char* name) {
+    QWidget* w = control(name);
+    ASSERT_TRUE(w);
+    QTest::mouseDClick(w->window()->windowHandle(), Qt::LeftButton, {},
+                       inWindow(w, w->rect().center()));
+  }
+
+  static QString text(QWidget* w) {
+    if (auto* l = qobject_cast<QLabel*>(w)) return l->text();
+    if (auto* e = qobject_cast<QLineEdit*>(w)) return e->text();
+    return {};
+  }
+  QString text(const char* name) const { return text(control(name)); }
+
+  // Background and text colour as painted (the roles depend on the kind).
+  static QRgb background(QWidget* w) {
+    const auto role = qobject_cast<QLineEdit*>(w) ? QPalette::Base : QPalette::Window;
+    return w->palette().color(QPalette::Active, role).rgb();
+  }
+  static QRgb foreground(QWidget* w) {
+    const auto role = qobject_cast<QLineEdit*>(w) ? QPalette::Text : QPalette::WindowText;
+    return w->palette().color(QPalette::Active, role).rgb();
+  }
+
+  using Sounds = std::vector<std::string>;
+
+  QTemporaryDir dir;
+  RecordingSound sound;
+  FakeLink link;
+  FakeProcess process;
+  // Declared after the panel: the windows go first.
+  std::unique_ptr<Panel> panel;
+  std::unique_ptr<TFrmTandwielen> tandwielen;
+  std::unique_ptr<TFrmDiagnose> diagnose;
+  std::unique_ptr<TFrmTarnex> main;
+};

@@ -1,0 +1,183 @@
+#include "windows/u_diagnose.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+
+#include "windows/widgets.h"
+
+TFrmDiagnose::TFrmDiagnose(Panel& panel) : QWidget(nullptr, kBaseFlags), m_panel(panel) {
+  afterEvent = [this] { redraw(); };
+  setObjectName(QStringLiteral("FrmDiagnose"));
+  setFixedSize(689, 393);
+
+  using D = DiagnoseView;
+
+  // Drive values.
+  addLabel("PWM", 35, 13);
+  addLabel("Stroom", 96, 13);
+  addLabel("Snelheid", 153, 13);
+  addLabel("Encoder", 210, 13);
+  addLabel("X", 12, 32, true);
+  addBox("TbxPwmX", 32, 33, 44, true, &D::TbxPwmX);
+  addBox("TbxIX", 88, 33, 56, true, &D::TbxIX);
+  addBox("TbxSnelX", 152, 33, 52, false, &D::TbxSnelX);
+  addBox("TbxEncoderX", 210, 31, 69, false, &D::TbxEncoderX);
+  addLabel("Z", 12, 57, true);
+  addBox("TbxPwmZ", 30, 56, 44, true, &D::TbxPwmZ);
+  addBox("TbxIZ", 88, 56, 56, true, &D::TbxIZ);
+  addBox("TbxSnelZ", 152, 60, 53, false, &D::TbxSnelZ);
+  addBox("TbxEncoderZ", 210, 59, 69, false, &D::TbxEncoderZ);
+  addLabel("P", 12, 83, true);
+  addBox("TbxPwmP", 30, 80, 44, true, &D::TbxPwmP);
+  addBox("TbxIP", 88, 80, 56, true, &D::TbxIP);
+  addLabel("Handwiel", 160, 104);
+  addBox("TbxHandwiel", 210, 97, 69, false, &D::TbxHandwiel);
+  addLabel("VoedButt", 285, 114);
+  addBox("TbxVoedingButtons", 344, 112, 40, false, &D::TbxVoedingButtons);
+  // A display box that still takes the focus, as in the layout.
+  QLineEdit* edit2 = addBox("Edit2", 56, 114, 80, false, &D::Edit2);
+  edit2->setFocusPolicy(Qt::StrongFocus);
+
+  // Link.
+  addLabel("UdpRcvError", 374, 8);
+  addBox("TbxUdpRcvError", 448, 8, 216, false, &D::TbxUdpRcvError);
+  addLabel("UdpSendError", 374, 35);
+  addBox("TbxUdpSendError", 448, 33, 217, false, &D::TbxUdpSendError);
+  addLabel("Connected", 377, 63);
+  addBox("TbxConnected", 447, 60, 53, false, &D::TbxConnected);
+  addLabel("Y", 312, 22, true);
+  addLabel("D", 312, 46, true);
+  addLabel("R", 312, 69, true);
+  addLabel("Z", 312, 96, true);
+
+  m_cbxDiagnose = new QCheckBox(QStringLiteral("Alt IP"), this);
+  m_cbxDiagnose->setObjectName(QStringLiteral("CbxDiagnose"));
+  m_cbxDiagnose->setGeometry(344, 96, 46, 17);
+  m_cbxDiagnose->setFocusPolicy(Qt::NoFocus);
+  connect(m_cbxDiagnose, &QCheckBox::toggled, this, [this](bool checked) {
+    m_panel.CbxDiagnoseChange(checked);
+    afterEvent();
+  });
+
+  auto* terug = new QPushButton(QStringLiteral("Terug"), this);
+  terug->setObjectName(QStringLiteral("ButtHide"));
+  terug->setGeometry(600, 63, 64, 56);
+  terug->setFont(ArialPx(21, true));
+  terug->setFocusPolicy(Qt::NoFocus);
+  connect(terug, &QPushButton::clicked, this, [this] { forward(&Panel::ButtHideClick); });
+
+  // Frames.
+  addLabel("MsgOut", 12, 144);
+  addBox("TbxMsgOutCnt", 56, 144, 56, false, &D::TbxMsgOutCnt);
+  addBox("TbxMsgOutLen", 120, 144, 40, false, &D::TbxMsgOutLen);
+  addBox("TbxMsgOut", 168, 144, 497, false, &D::TbxMsgOut);
+  addLabel("MsgIn", 12, 168);
+  addBox("TbxMsgInCnt", 56, 168, 56, false, &D::TbxMsgInCnt);
+  addBox("TbxMsgInLen", 120, 168, 40, false, &D::TbxMsgInLen);
+  addBox("TbxMsgIn", 168, 168, 496, false, &D::TbxMsgIn);
+
+  // Calibration: the only boxes the technician types into.
+  addLabel("Y calibratie", 17, 243);
+  QLineEdit* calY = addBox("TbxCalY", 75, 240, 89, false, &D::TbxCalY, true);
+  addLabel("Steps per micron", 177, 243);
+  addLabel("D calibratie", 15, 264);
+  QLineEdit* calD = addBox("TbxCalD", 75, 264, 90, false, &D::TbxCalD, true);
+  addLabel("Steps per micron", 176, 264);
+  addLabel("S calibratie", 16, 288);
+  QLineEdit* calS = addBox("TbxCalS", 75, 288, 89, false, &D::TbxCalS, true);
+  addLabel("Steps per micron", 177, 288);
+  auto onChange = [this](void (Panel::*h)(const std::string&)) {
+    return [this, h](const QString& text) {
+      (m_panel.*h)(text.toStdString());
+      afterEvent();
+    };
+  };
+  connect(calY, &QLineEdit::textChanged, this, onChange(&Panel::TbxCalYChange));
+  connect(calD, &QLineEdit::textChanged, this, onChange(&Panel::TbxCalDChange));
+  connect(calS, &QLineEdit::textChanged, this, onChange(&Panel::TbxCalSChange));
+
+  auto* opslaan = new QPushButton(QStringLiteral("Opslaan"), this);
+  opslaan->setObjectName(QStringLiteral("ButtOpslaan"));
+  opslaan->setGeometry(291, 261, 59, 27);
+  opslaan->setFocusPolicy(Qt::NoFocus);
+  connect(opslaan, &QPushButton::clicked, this, [this] { forward(&Panel::ButtOpslaanClick); });
+
+  m_cbxFakeMode = new QCheckBox(QStringLiteral("CbxFakeMode"), this);
+  m_cbxFakeMode->setObjectName(QStringLiteral("CbxFakeMode"));
+  m_cbxFakeMode->setGeometry(511, 252, 88, 17);
+  m_cbxFakeMode->setFocusPolicy(Qt::StrongFocus);
+  connect(m_cbxFakeMode, &QCheckBox::toggled, this, [this](bool checked) {
+    m_panel.CbxFakeModeChange(checked);
+    afterEvent();
+  });
+
+  setTabOrder(calY, calD);
+  setTabOrder(calD, calS);
+  setTabOrder(calS, edit2);
+  setTabOrder(edit2, m_cbxFakeMode);
+}
+
+QLineEdit* TFrmDiagnose::addBox(const char* name, int left, int top, int width, bool rightAligned,
+                                std::string DiagnoseView::*view, bool editable) {
+  auto* e = new QLineEdit(this);
+  e->setObjectName(QString::fromLatin1(name));
+  e->setGeometry(left, top, width, 21);
+  e->setAlignment(rightAligned ? Qt::AlignRight | Qt::AlignVCenter
+                               : Qt::AlignLeft | Qt::AlignVCenter);
+  e->setReadOnly(!editable);
+  e->setFocusPolicy(editable ? Qt::StrongFocus : Qt::NoFocus);
+  m_boxes.push_back({e, view, std::nullopt});
+  return e;
+}
+
+void TFrmDiagnose::addLabel(const char* text, int left, int top, bool letter) {
+  auto* l = new QLabel(QString::fromLatin1(text), this);
+  if (letter) {
+    l->setFont(ArialPx(13, true));
+    QPalette pal = l->palette();
+    pal.setColor(QPalette::WindowText, Qt::black);
+    l->setPalette(pal);
+  }
+  l->move(left, top);
+  l->adjustSize();
+}
+
+void TFrmDiagnose::forward(void (Panel::*h)()) {
+  (m_panel.*h)();
+  afterEvent();
+}
+
+void TFrmDiagnose::redraw() {
+  const DiagnoseView& v = m_panel.v.diagnose;
+  for (Box& b : m_boxes) {
+    const std::string& now = v.*(b.view);
+    if (b.drawn == now) continue;
+    const QString text = QString::fromStdString(now);
+    // Typing already put this text there: rewriting it would move the caret.
+    if (b.edit->text() != text) {
+      const QSignalBlocker quiet(b.edit);
+      b.edit->setText(text);
+    }
+    b.drawn = now;
+  }
+  for (auto [box, checked] :
+       {std::pair{m_cbxDiagnose, v.CbxDiagnose}, std::pair{m_cbxFakeMode, v.CbxFakeMode}}) {
+    if (box->isChecked() != checked) {
+      const QSignalBlocker quiet(box);
+      box->setChecked(checked);
+    }
+  }
+  if (m_drawnWindow != v.window) {
+    ShowWindow(this, kBaseFlags, v.window, m_drawnWindow ? &*m_drawnWindow : nullptr);
+    m_drawnWindow = v.window;
+  }
+}
+
+void TFrmDiagnose::closeEvent(QCloseEvent* e) {
+  // Only "Terug" closes this window; the view decides when it is hidden.
+  if (e->spontaneous()) e->ignore();
+}

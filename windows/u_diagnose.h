@@ -1,0 +1,53 @@
+// The diagnose window: shows the link traffic and drive values from the
+// DiagnoseView and forwards the technician's changes (alternate address,
+// simulation mode, calibration text, save, back) to the Panel.
+#pragma once
+
+#include <QWidget>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/panel.h"
+
+class QCheckBox;
+class QLineEdit;
+
+class TFrmDiagnose : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TFrmDiagnose(Panel& panel);
+
+  static constexpr Qt::WindowFlags kBaseFlags =
+      Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+
+  // Runs after every forwarded event; the main window points it at its
+  // redraw of all windows. Until then it redraws this window.
+  std::function<void()> afterEvent;
+
+  // Draws the DiagnoseView (only what changed). Text written here does not
+  // come back as a change of the calibration boxes or the check boxes.
+  void redraw();
+
+ protected:
+  void closeEvent(QCloseEvent* e) override;
+
+ private:
+  struct Box {
+    QLineEdit* edit;
+    std::string DiagnoseView::*view;
+    std::optional<std::string> drawn;
+  };
+
+  QLineEdit* addBox(const char* name, int left, int top, int width, bool rightAligned,
+                    std::string DiagnoseView::*view, bool editable = false);
+  void addLabel(const char* text, int left, int top, bool letter = false);
+  void forward(void (Panel::*h)());
+
+  Panel& m_panel;
+  std::vector<Box> m_boxes;
+  QCheckBox* m_cbxDiagnose = nullptr;
+  QCheckBox* m_cbxFakeMode = nullptr;
+  std::optional<WindowView> m_drawnWindow;
+};

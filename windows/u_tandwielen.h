@@ -1,0 +1,47 @@
+// The gear-cutting window: a strip with previous/next tooth, the tooth and
+// teeth counts and an exit key. Shows the TandwielenView, forwards its keys
+// and its 10 ms tick to the Panel. Shown only when the view says so.
+#pragma once
+
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "app/panel.h"
+
+class TFrmTandwielen : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TFrmTandwielen(Panel& panel);
+
+  static constexpr Qt::WindowFlags kBaseFlags = Qt::Window | Qt::FramelessWindowHint;
+
+  // Runs after every forwarded event; the main window points it at its
+  // redraw of all windows. Until then it redraws this window.
+  std::function<void()> afterEvent;
+
+  void redraw();
+
+  // The 10 ms tick that greys the tooth keys while the feed runs.
+  void startTimers();
+  const QTimer& timerUpdateTandwielen() const { return m_timer; }
+  void TimerUpdateTandwielenTimer();
+
+ protected:
+  void closeEvent(QCloseEvent* e) override;
+
+ private:
+  struct Bound {
+    QWidget* widget;
+    ControlView TandwielenView::*view;
+    std::optional<ControlView> drawn;
+  };
+  void forward(void (Panel::*h)());
+
+  Panel& m_panel;
+  std::vector<Bound> m_bound;
+  std::optional<WindowView> m_drawnWindow;
+  QTimer m_timer;
+};

@@ -1,0 +1,193 @@
+#include "windows/widgets.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QGroupBox>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleHints>
+#include <QStyleOption>
+#include <QWindow>
+
+QFont ArialPx(int pixels, bool bold) {
+  QFont f(QStringLiteral("Arial"));
+  f.setPixelSize(pixels);
+  f.setBold(bold);
+  return f;
+}
+
+QColor ToQColor(const Color& c) {
+  switch (c.kind) {
+    case Color::Default:
+      return QApplication::palette().color(QPalette::Button);
+    case Color::ScrollBar:
+      return QColor::fromRgb(kScrollBarGrey);
+    case Color::Rgb:
+      break;
+  }
+  return QColor(c.r, c.g, c.b);
+}
+
+TapTracker::Tap TapTracker::press(unsigned long timestampMs, QPoint pos) {
+  const auto interval =
+      static_cast<unsigned long>(QGuiApplication::styleHints()->mouseDoubleClickInterval());
+  const QPoint d = pos - m_pos;
+  const bool near = d.x() * d.x() + d.y() * d.y() <= kDistance * kDistance;
+  if (m_armed && timestampMs >= m_time && timestampMs - m_time <= interval && near) {
+    m_armed = false;  // a third tap starts afresh
+    return Tap::Second;
+  }
+  m_armed = true;
+  m_time = timestampMs;
+  m_pos = pos;
+  return Tap::First;
+}
+
+namespace {
+
+// Only the primary button (or a finger, which Qt reports as it) taps.
+template <typename W>
+void Deliver(W* w, TapTracker& tracker, QMouseEvent* e) {
+  if (e->button() != Qt::LeftButton) return;
+  e->accept();
+  if (tracker.press(e->timestamp(), e->position().toPoint()) == TapTracker::Tap::First)
+    emit w->clicked();
+  else
+    emit w->doubleClicked();
+}
+
+}  // namespace
+
+TapLabel::TapLabel(QWidget* parent) : QLabel(parent) {
+  setAutoFillBackground(true);
+  setTextFormat(Qt::PlainText);
+  setFocusPolicy(Qt::NoFocus);
+}
+
+void TapLabel::tap(QMouseEvent* e) { Deliver(this, m_tracker, e); }
+void TapLabel::mousePressEvent(QMouseEvent* e) { tap(e); }
+// The base class would run mousePressEvent again: not called on purpose.
+void TapLabel::mouseDoubleClickEvent(QMouseEvent* e) { tap(e); }
+
+TouchLabel::TouchLabel(QWidget* parent, Placement placement, bool wordWrap) : TapLabel(parent) {
+  setAlignment(Qt::AlignHCenter |
+               (placement == Placement::Centre ? Qt::AlignVCenter : Qt::AlignTop));
+  setWordWrap(wordWrap);
+}
+
+StaticText::StaticText(QWidget* parent) : TapLabel(parent) {
+  setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+}
+
+ImageKey::ImageKey(QWidget* parent) : QWidget(parent) { setFocusPolicy(Qt::NoFocus); }
+
+void ImageKey::setPicture(const QPixmap& picture) {
+  m_picture = picture;
+  update();
+}
+
+void ImageKey::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  if (isEnabled()) {
+    p.drawPixmap(0, 0, m_picture);
+  } else {
+    QStyleOption opt;
+    opt.initFrom(this);
+    p.drawPixmap(0, 0, style()->generatedIconPixmap(QIcon::Disabled, m_picture, &opt));
+  }
+}
+
+void ImageKey::tap(QMouseEvent* e) { Deliver(this, m_tracker, e); }
+void ImageKey::mousePressEvent(QMouseEvent* e) { tap(e); }
+void ImageKey::mouseDoubleClickEvent(QMouseEvent* e) { tap(e); }
+
+ErrorLine::ErrorLine(QWidget* parent) : QLineEdit(parent) {
+  setReadOnly(true);
+  setFrame(false);
+  setAlignment(Qt::AlignCenter);
+  setFocusPolicy(Qt::NoFocus);
+  setAutoFillBackground(true);
+}
+
+void ErrorLine::tap(QMouseEvent* e) { Deliver(this, m_tracker, e); }
+// No base class calls: a tap must not place a caret or select words.
+void ErrorLine::mousePressEvent(QMouseEvent* e) { tap(e); }
+void ErrorLine::mouseDoubleClickEvent(QMouseEvent* e) { tap(e); }
+
+void ShowCursor(QWidget* w, bool hidden) {
+  w->setCursor(hidden ? Qt::BlankCursor : Qt::ArrowCursor);
+}
+
+namespace {
+
+void SetText(QWidget* w, const QString& text) {
+  if (auto* label = qobject_cast<QLabel*>(w))
+    label->setText(text);
+  else if (auto* line = qobject_cast<QLineEdit*>(w))
+    line->setText(text);
+  else if (auto* button = qobject_cast<QAbstractButton*>(w))
+    button->setText(text);
+  else if (auto* group = qobject_cast<QGroupBox*>(w))
+    group->setTitle(text);
+}
+
+void SetColours(QWidget* w, const Color& bg, const Color& fg) {
+  QPalette::ColorRole bgRole = QPalette::Window;
+  QPalette::ColorRole fgRole = QPalette::WindowText;
+  if (qobject_cast<QLineEdit*>(w)) {
+    bgRole = QPalette::Base;
+    fgRole = QPalette::Text;
+  } else if (qobject_cast<QAbstractButton*>(w)) {
+    bgRole = QPalette::Button;
+    fgRole = QPalette::ButtonText;
+  }
+  QPalette pal = w->palette();
+  const QColor back = ToQColor(bg);
+  pal.setColor(bgRole, back);
+  if (bgRole != QPalette::Window) pal.setColor(QPalette::Window, back);
+  const QColor front = ToQColor(fg);
+  pal.setColor(QPalette::Active, fgRole, front);
+  pal.setColor(QPalette::Inactive, fgRole, front);
+  pal.setColor(QPalette::Disabled, fgRole,
+               QApplication::palette().color(QPalette::Disabled, fgRole));
+  w->setPalette(pal);
+}
+
+}  // namespace
+
+void ShowControl(QWidget* w, const ControlView& now, const ControlView* before) {
+  if (!before || before->text != now.text) SetText(w, QString::fromStdString(now.text));
+  if (!before || before->bg != now.bg || before->fg != now.fg) SetColours(w, now.bg, now.fg);
+  if (!before || before->enabled != now.enabled) w->setEnabled(now.enabled);
+  if (!before || before->cursorHidden != now.cursorHidden) ShowCursor(w, now.cursorHidden);
+}
+
+void ShowWindow(QWidget* w, Qt::WindowFlags baseFlags, const WindowView& now,
+                const WindowView* before) {
+  if (!before || before->caption != now.caption)
+    w->setWindowTitle(QString::fromStdString(now.caption));
+
+  const Qt::WindowFlags wanted =
+      baseFlags | (now.style == WindowStyle::Normal ? Qt::WindowFlags{} : Qt::WindowStaysOnTopHint);
+  if (w->windowFlags() != wanted) {
+    if (QWindow* handle = w->windowHandle()) {
+      // QWidget::setWindowFlags would hide a shown window (and flicker);
+      // the native window takes the new hint in place.
+      w->overrideWindowFlags(wanted);
+      handle->setFlags(wanted);
+    } else {
+      w->setWindowFlags(wanted);
+    }
+  }
+
+  if (!before || before->left != now.left || before->top != now.top) w->move(now.left, now.top);
+  if (!before || before->cursorHidden != now.cursorHidden) ShowCursor(w, now.cursorHidden);
+
+  // A window mapped anew lies above the others, also without a window manager.
+  if (now.visible && !w->isVisible()) {
+    w->show();
+  } else if (!now.visible && w->isVisible()) {
+    w->hide();
+  }
+}

@@ -1,0 +1,137 @@
+// Small widgets of the panel windows and the helpers that draw a
+// ControlView / WindowView onto them. The widgets hold no panel rules: they
+// report taps and show what the view says.
+#pragma once
+
+#include <QFont>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPoint>
+#include <QWidget>
+
+#include "app/panel_view.h"
+
+// Arial at a character height in pixels (the layouts give pixel heights).
+QFont ArialPx(int pixels, bool bold);
+
+// clDefault and clScrollBar resolve here; every other Color is its RGB.
+QColor ToQColor(const Color& c);
+// The neutral grey of clScrollBar: clearly apart from lime, orange, yellow.
+inline constexpr QRgb kScrollBarGrey = 0xFFC8C8C8;
+
+// Tells a first tap from the second tap of a double tap on one control.
+// Qt's own double-click detection allows only a few pixels between the two
+// touches, too little for a gloved finger, and it may hand the second touch
+// to a neighbouring control; so each control judges for itself from the
+// event times and places.
+class TapTracker {
+ public:
+  enum class Tap { First, Second };
+  // Largest distance between the two touches of a double tap, in pixels.
+  static constexpr int kDistance = 40;
+
+  Tap press(unsigned long timestampMs, QPoint pos);
+
+ private:
+  bool m_armed = false;
+  unsigned long m_time = 0;
+  QPoint m_pos;
+};
+
+// Opaque text field that reacts to taps: clicked() for a first tap,
+// doubleClicked() for the second tap of a quick double tap (never a second
+// clicked() for it).
+class TapLabel : public QLabel {
+  Q_OBJECT
+ public:
+  explicit TapLabel(QWidget* parent);
+
+ signals:
+  void clicked();
+  void doubleClicked();
+
+ protected:
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseDoubleClickEvent(QMouseEvent* e) override;
+
+ private:
+  void tap(QMouseEvent* e);
+  TapTracker m_tracker;
+};
+
+// A touch key: text centred horizontally, at the top or centred vertically.
+class TouchLabel : public TapLabel {
+  Q_OBJECT
+ public:
+  enum class Placement { Top, Centre };
+  TouchLabel(QWidget* parent, Placement placement, bool wordWrap = false);
+};
+
+// Static text: centred horizontally, drawn from the top (value boxes, the
+// preview, the clock, the feed rate).
+class StaticText : public TapLabel {
+  Q_OBJECT
+ public:
+  explicit StaticText(QWidget* parent);
+};
+
+// A picture key: draws its picture from the top-left corner, neither
+// stretched nor centred; greyed by the style when disabled.
+class ImageKey : public QWidget {
+  Q_OBJECT
+ public:
+  explicit ImageKey(QWidget* parent);
+  void setPicture(const QPixmap& picture);
+  const QPixmap& picture() const { return m_picture; }
+
+ signals:
+  void clicked();
+  void doubleClicked();
+
+ protected:
+  void paintEvent(QPaintEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseDoubleClickEvent(QMouseEvent* e) override;
+
+ private:
+  void tap(QMouseEvent* e);
+  TapTracker m_tracker;
+  QPixmap m_picture;
+};
+
+// The error line: a read-only, borderless line that takes no focus and
+// reports taps instead of selecting text.
+class ErrorLine : public QLineEdit {
+  Q_OBJECT
+ public:
+  explicit ErrorLine(QWidget* parent);
+
+ signals:
+  void clicked();
+  void doubleClicked();
+
+ protected:
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseDoubleClickEvent(QMouseEvent* e) override;
+
+ private:
+  void tap(QMouseEvent* e);
+  TapTracker m_tracker;
+};
+
+// Draws `now` onto a control, touching only what differs from `before`
+// (everything when `before` is null). Text goes to labels, line edits,
+// buttons and group-box titles; colours to the roles that widget paints
+// with. The disabled text colour stays the style's, so disabled controls
+// get Qt's standard disabled look.
+void ShowControl(QWidget* w, const ControlView& now, const ControlView* before);
+
+// Places, titles, styles and shows or hides a top-level window as `now`
+// says, touching only what differs from `before`. `baseFlags` are the
+// window's flags without the stay-on-top hint.
+void ShowWindow(QWidget* w, Qt::WindowFlags baseFlags, const WindowView& now,
+                const WindowView* before);
+
+// Sets the pointer shape: none over the touch screen, or the arrow.
+void ShowCursor(QWidget* w, bool hidden);
