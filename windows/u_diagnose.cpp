@@ -90,15 +90,18 @@ TFrmDiagnose::TFrmDiagnose(Panel& panel) : QWidget(nullptr, kBaseFlags), m_panel
   addLabel("S calibratie", 16, 288);
   QLineEdit* calS = addBox("TbxCalS", 75, 288, 89, false, &D::TbxCalS, true);
   addLabel("Steps per micron", 177, 288);
-  auto onChange = [this](void (Panel::*h)(const std::string&)) {
-    return [this, h](const QString& text) {
-      (m_panel.*h)(text.toStdString());
-      afterEvent();
-    };
-  };
-  connect(calY, &QLineEdit::textChanged, this, onChange(&Panel::TbxCalYChange));
-  connect(calD, &QLineEdit::textChanged, this, onChange(&Panel::TbxCalDChange));
-  connect(calS, &QLineEdit::textChanged, this, onChange(&Panel::TbxCalSChange));
+  connect(calY, &QLineEdit::textChanged, this, [this](const QString& text) {
+    m_panel.TbxCalYChange(text.toStdString());
+    afterEvent();
+  });
+  connect(calD, &QLineEdit::textChanged, this, [this](const QString& text) {
+    m_panel.TbxCalDChange(text.toStdString());
+    afterEvent();
+  });
+  connect(calS, &QLineEdit::textChanged, this, [this](const QString& text) {
+    m_panel.TbxCalSChange(text.toStdString());
+    afterEvent();
+  });
 
   auto* opslaan = new QPushButton(QStringLiteral("Opslaan"), this);
   opslaan->setObjectName(QStringLiteral("ButtOpslaan"));

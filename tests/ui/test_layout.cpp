@@ -313,7 +313,9 @@ TEST_F(UiTest, PointerShapesFollowTheCommandLine) {
 }
 
 // Renders the panel at start; with TARNEX_SCREENSHOT set, the picture is
-// also written there (docs/panel.png comes from this).
+// also written there. docs/panel.png comes from this, in the build folder:
+//   TARNEX_SCREENSHOT=$PWD/../docs/panel.png ctest -R test_ui
+// (ctest supplies the offscreen screen and the source folder).
 TEST_F(UiTest, PanelAtStartRendersItsColours) {
   start();
   const QImage shot = main->grab().toImage();
