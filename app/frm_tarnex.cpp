@@ -29,6 +29,13 @@ TFrmTarnex::TFrmTarnex(Panel& panel, TFrmTandwielen& tandwielen, TFrmDiagnose& d
   redrawAll();
 }
 
+TFrmTarnex::~TFrmTarnex() {
+  // The other windows and the panel may outlive this one.
+  m_tandwielen.afterEvent = [w = &m_tandwielen] { w->redraw(); };
+  m_diagnose.afterEvent = [w = &m_diagnose] { w->redraw(); };
+  m_panel.LoadSpindlePictures = nullptr;
+}
+
 void TFrmTarnex::build() {
   setObjectName(QStringLiteral("FrmTarnex"));
   setFixedSize(960, 737);

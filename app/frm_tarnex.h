@@ -23,6 +23,7 @@ class TFrmTarnex : public QWidget {
   // The two other windows must exist first: the start sequence uses them.
   // Binds the picture loading, runs panel.FormCreate() and draws the view.
   TFrmTarnex(Panel& panel, TFrmTandwielen& tandwielen, TFrmDiagnose& diagnose);
+  ~TFrmTarnex() override;
 
   // Where a group box's client area starts inside the box: the children's
   // positions are relative to it. Below the 21 px caption, so that the

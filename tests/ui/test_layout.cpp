@@ -1,5 +1,6 @@
 // The windows as they stand after start: every control of the main panel,
 // and the auxiliary windows' frames and a few of their controls.
+#include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QImage>
@@ -284,6 +285,34 @@ TEST_F(UiTest, GearWindowControlsStandAsLaidOut) {
   EXPECT_EQ(van->text(), "van");
   EXPECT_EQ(van->pos(), QPoint(312, 4));
   EXPECT_EQ(van->palette().color(QPalette::WindowText).rgb(), kWhite);
+}
+
+TEST(ViewColour, NamedAndSpecialColoursResolve) {
+  struct Row {
+    Color colour;
+    QRgb rgb;
+  };
+  const Row rows[] = {
+      {clBlack, kBlack},
+      {clMedGray, kMedGray},
+      {clLime, kLime},
+      {clOrange, kOrange},
+      {clPurple, kPurple},
+      {clPanelBlue, kBlue},
+      {clScrollBar, kScrollBarGrey},
+      {clDefault, QApplication::palette().color(QPalette::Button).rgb()},
+  };
+  for (const Row& r : rows) EXPECT_EQ(ToQColor(r.colour).rgb(), r.rgb);
+  // The unchosen one of Abs/Rel must not pass for a chosen or an open one.
+  for (QRgb other : {kLime, kOrange, kYellow, kMedGray}) EXPECT_NE(kScrollBarGrey, other);
+}
+
+TEST_F(UiTest, ChosenAbsShowsLimeAndRelTheScrollBarGrey) {
+  start();
+  tap("ButtVoedingMode");  // Num: Abs and Rel come on
+  tap("ButtAbsolute");
+  EXPECT_EQ(background(control("ButtAbsolute")), kLime);
+  EXPECT_EQ(background(control("ButtRelative")), kScrollBarGrey);
 }
 
 TEST_F(UiTest, PointerShapesFollowTheCommandLine) {
