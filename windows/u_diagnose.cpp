@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <algorithm>
 
 #include "windows/widgets.h"
 
@@ -13,6 +14,8 @@ TFrmDiagnose::TFrmDiagnose(Panel& panel) : QWidget(nullptr, kBaseFlags), m_panel
   afterEvent = [this] { redraw(); };
   setObjectName(QStringLiteral("FrmDiagnose"));
   setFixedSize(689, 393);
+  // A compact default font: the layout's labels and boxes were sized for it.
+  setFont(ArialPx(11, false));
 
   using D = DiagnoseView;
 
@@ -112,6 +115,8 @@ TFrmDiagnose::TFrmDiagnose(Panel& panel) : QWidget(nullptr, kBaseFlags), m_panel
   m_cbxFakeMode = new QCheckBox(QStringLiteral("CbxFakeMode"), this);
   m_cbxFakeMode->setObjectName(QStringLiteral("CbxFakeMode"));
   m_cbxFakeMode->setGeometry(511, 252, 88, 17);
+  // Wide enough for its caption in the font at hand.
+  m_cbxFakeMode->resize(std::max(88, m_cbxFakeMode->sizeHint().width()), 17);
   m_cbxFakeMode->setFocusPolicy(Qt::StrongFocus);
   connect(m_cbxFakeMode, &QCheckBox::toggled, this, [this](bool checked) {
     m_panel.CbxFakeModeChange(checked);
