@@ -7,6 +7,10 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 
+bash "$here/scripts/install-deps.sh"
+bash "$here/scripts/build.sh" "$here/build"
+
+# Checked after the install, so that the headless way shown here works.
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
   cat >&2 <<'MSG'
 run.sh: there is no display here (DISPLAY and WAYLAND_DISPLAY are not set),
@@ -17,9 +21,6 @@ or with Qt's offscreen platform (runs, but shows nothing):
 MSG
   exit 1
 fi
-
-bash "$here/scripts/install-deps.sh"
-bash "$here/scripts/build.sh" "$here/build"
 
 run="$here/run"
 mkdir -p "$run"
