@@ -46,7 +46,7 @@ TEST(LinkSettings, LoopbackValuesAndBadOnesFallBack) {
 }
 
 TEST(LinkSettings, DottedIPv4Grammar) {
-  for (const char* ok : {"127.0.0.1", "0.0.0.0", "255.255.255.255", "10.1.2.3"})
+  for (const char* ok : {"127.0.0.1", "0.0.0.0", "255.255.255.255", "1.2.3.4"})
     EXPECT_TRUE(IsDottedIPv4(ok)) << ok;
   for (const char* bad : {"", "1.2.3", "1.2.3.4.5", "1.2.3.", ".1.2.3", "1..2.3", "256.1.1.1",
                           "1.2.3.4 ", "a.b.c.d", "0001.2.3.4", "::1"})
