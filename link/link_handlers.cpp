@@ -7,6 +7,14 @@
 #include "link/frames.h"
 #include "util/mystrings.h"
 
+namespace {
+// The frame counters run for as long as the panel does: after about three
+// years of 50 ms ticks they wrap around instead of overflowing.
+void CountUp(int32_t& counter) {
+  counter = static_cast<int32_t>(static_cast<uint32_t>(counter) + 1u);
+}
+}  // namespace
+
 void Panel::SetupUDP() {
   m_link.Connect(s.RemoteIP, m_options.link.RemotePort);
   const bool listening = m_link.Listen(m_options.link.LocalPort);
@@ -31,7 +39,7 @@ void Panel::TimerSendMessageTimer() {
   m_link.SendMessage(frame);
   s.ClearErrors = 0;
   s.AsTeNullen = AxNone;
-  ++s.Ticks;
+  CountUp(s.Ticks);
   v.diagnose.TbxMsgOutCnt = FStr(s.Ticks);
   v.diagnose.TbxMsgOutLen = FStr(static_cast<int32_t>(frame.size()));
   if (s.CommunicationTimeout > 0)
@@ -96,7 +104,7 @@ void Panel::applyStatusFrame(std::string_view m) {
 }
 
 void Panel::UdpRcvReceive(const std::string& datagram, const std::string& sourceIp, bool read) {
-  ++s.InCount;
+  CountUp(s.InCount);
   v.diagnose.TbxMsgInCnt = FStr(s.InCount);
   if (read && sourceIp != s.RemoteIP) return;
   if (read && !datagram.empty()) {

@@ -123,6 +123,17 @@ TEST_F(PanelTest, FramesEveryTickNeverShowLinkLoss) {
   }
 }
 
+TEST_F(PanelTest, FrameCountersWrapInsteadOfOverflowing) {
+  Panel& p = start();
+  p.s.Ticks = INT32_MAX;
+  p.s.InCount = INT32_MAX;
+  tick();
+  receive(StatusFrame{});
+  EXPECT_EQ(p.s.Ticks, INT32_MIN);
+  EXPECT_EQ(p.v.diagnose.TbxMsgOutCnt, "-2147483648");
+  EXPECT_EQ(p.s.InCount, INT32_MIN);
+}
+
 TEST_F(PanelTest, ClockBoxShowsTheTimeOfDay) {
   SetTimeSource([] { return TimeOfDay{7, 3}; });
   Panel& p = start();
