@@ -104,4 +104,23 @@ TEST_F(EndToEnd, TargetZeroLinkLossAndRecovery) {
   command("resume");
   EXPECT_TRUE(waitFor(p.v.main.TbxError, "Ok")) << p.v.main.TbxError.text;
 }
+TEST_F(EndToEnd, GearCuttingTurnsRToEachTooth) {
+  Panel& p = *panel;
+  ASSERT_TRUE(waitFor(p.v.main.TbxError, "Ok")) << p.v.main.TbxError.text;
+  p.ButtVoedingModeClick();  // Num
+  p.Butt2Click();
+  p.Butt4Click();
+  p.TbxRvalClick();
+  p.TbxRvalDblClick();
+  ASSERT_TRUE(p.s.TandwielMode);
+
+  // Each tooth step sends one start request; the simulator turns R there.
+  p.ButtVolgendeTandClick();
+  EXPECT_TRUE(waitFor(p.v.main.TbxRval, "+015.000")) << p.v.main.TbxRval.text;
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !p.s.VoedingIsAan; }, 3000));
+  p.ButtVolgendeTandClick();
+  EXPECT_TRUE(waitFor(p.v.main.TbxRval, "+030.000")) << p.v.main.TbxRval.text;
+  p.ButtExitClick();
+  EXPECT_FALSE(p.s.TandwielMode);
+}
 }  // namespace
