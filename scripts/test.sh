@@ -10,5 +10,5 @@ bash "$here/scripts/build.sh" "$here/build"
 
 bash "$here/scripts/build.sh" "$here/build-san" -DTARNEX_SANITIZE=ON
 (cd "$here/build-san" && \
-  ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --output-on-failure --timeout 600 -j2)

@@ -2,6 +2,7 @@
 // events, and each touch must run its key's handler exactly once. Kept in
 // its own executable: QtTest touch events upset later mouse double clicks.
 #include <QPointingDevice>
+#include <memory>
 
 #include "window_fixture.h"
 
@@ -16,7 +17,9 @@ TEST_F(UiTest, TouchTapRunsTheKeysHandlerOnce) {
       {"TbxRval", [](const PanelState& s) { return s.ActieveAs == AxR; }},
   };
   start();
-  QPointingDevice* finger = QTest::createTouchDevice();
+  // QtTest hands the device over without ever deleting it.
+  const std::unique_ptr<QPointingDevice> device(QTest::createTouchDevice());
+  QPointingDevice* finger = device.get();
   QWindow* window = main->windowHandle();
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
