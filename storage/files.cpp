@@ -140,6 +140,10 @@ std::array<std::optional<double>, 3> ParseCalFile(std::string_view text) {
 }
 
 std::string WriteFileAtomically(const std::string& path, std::string_view contents) {
+  // A file this process may not write stays as it is: the rename below
+  // would otherwise replace what an in-place write could not touch.
+  if (::access(path.c_str(), F_OK) == 0 && ::access(path.c_str(), W_OK) != 0)
+    return path + " is write-protected";
   // The temporary name is unique within this process by the counter and
   // against other processes by the pid; O_EXCL refuses a leftover anyway.
   // open() rather than mkstemp() so the file gets the usual 0666 & ~umask.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -299,13 +301,40 @@ TEST_F(FileWriteTest, FailureLeavesTheOldFileAlone) {
   EXPECT_EQ(entries(), Names({"Data.txt", "Folder"}));
 }
 
+// Runs `check` in a child process that file modes bind: as "nobody" when
+// the tests run as root, who would write anywhere. Returns its exit code.
+static int RunUnprivileged(const std::function<int()>& check) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(99);
+    _exit(check());
+  }
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 TEST_F(FileWriteTest, ReadOnlyFolderLeavesTheOldFileAlone) {
   const std::string file = path("Data.txt");
   ASSERT_EQ(WriteFileAtomically(file, "old\n"), "");
   ASSERT_EQ(chmod(m_dir.c_str(), 0555), 0);
-  if (access(m_dir.c_str(), W_OK) == 0)
-    GTEST_SKIP() << "this process may write into a 0555 folder (running as root?)";
-  EXPECT_NE(WriteFileAtomically(file, "new\n"), "");
+  const int refused =
+      RunUnprivileged([&] { return WriteFileAtomically(file, "new\n").empty() ? 1 : 0; });
+  EXPECT_EQ(refused, 0);
+  EXPECT_EQ(Read(file), "old\n");
+  EXPECT_EQ(entries(), Names({"Data.txt"}));
+}
+
+TEST_F(FileWriteTest, WriteProtectedFileIsNotReplaced) {
+  // Writing in place would have failed on such a file; replacing it by a
+  // rename must not succeed where that failed.
+  const std::string file = path("Data.txt");
+  ASSERT_EQ(WriteFileAtomically(file, "old\n"), "");
+  ASSERT_EQ(chmod(file.c_str(), 0444), 0);
+  ASSERT_EQ(chmod(m_dir.c_str(), 0777), 0);
+  const int refused =
+      RunUnprivileged([&] { return WriteFileAtomically(file, "new\n").empty() ? 1 : 0; });
+  EXPECT_EQ(refused, 0);
   EXPECT_EQ(Read(file), "old\n");
   EXPECT_EQ(entries(), Names({"Data.txt"}));
 }
