@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,13 +8,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "storage/files.h"
 #include "util/comma_locale.h"
+#include "util/unprivileged.h"
 
 namespace fs = std::filesystem;
 
@@ -299,19 +298,6 @@ TEST_F(FileWriteTest, FailureLeavesTheOldFileAlone) {
 
   EXPECT_EQ(Read(file), "old\n");
   EXPECT_EQ(entries(), Names({"Data.txt", "Folder"}));
-}
-
-// Runs `check` in a child process that file modes bind: as "nobody" when
-// the tests run as root, who would write anywhere. Returns its exit code.
-static int RunUnprivileged(const std::function<int()>& check) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(99);
-    _exit(check());
-  }
-  int status = 0;
-  if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 TEST_F(FileWriteTest, ReadOnlyFolderLeavesTheOldFileAlone) {

@@ -18,6 +18,7 @@
 #include "util/comma_locale.h"
 #include "util/hex_bytes.h"
 #include "util/mystrings.h"
+#include "util/unprivileged.h"
 
 using testhex::Bytes;
 using testhex::Hex;
@@ -446,16 +447,14 @@ TEST_F(FileExistsTest, TrueOnlyForAFileThatCanBeReadAndWritten) {
 }
 
 TEST_F(FileExistsTest, FalseForAReadOnlyFile) {
-  const std::string file = path("YDS-calibratie.txt");
-  write(file, " 1.00000000000000E+000\n", 0444);
-  // Root may write a file whatever its mode bits, and FileExists asks what
-  // this process may do, not what the bits say.
-  const int probe = ::open(file.c_str(), O_RDWR);
-  if (probe >= 0) {
-    ::close(probe);
-    GTEST_SKIP() << "this process may write a 0444 file (running as root?)";
-  }
-  EXPECT_FALSE(FileExists(file));
+  // Asked by a process that file modes bind (root may write anything).
+  ASSERT_EQ(chmod(m_dir.path().toLocal8Bit().constData(), 0755), 0);
+  const std::string readOnly = path("YDS-calibratie.txt");
+  const std::string writable = path("Data.txt");
+  write(readOnly, " 1.00000000000000E+000\n", 0444);
+  write(writable, "1\n", 0666);
+  EXPECT_EQ(RunUnprivileged([&] { return FileExists(readOnly) ? 1 : 0; }), 0);
+  EXPECT_EQ(RunUnprivileged([&] { return FileExists(writable) ? 0 : 1; }), 0);
 }
 
 TEST_F(FileExistsTest, LeavesNoFileOpen) {
