@@ -142,8 +142,8 @@ TEST(SimLink, RefusesNonLoopbackAndBusyPorts) {
   };
   // clang-format off
   const Case cases[] = {
-      {"10.0.0.1",         "127.0.0.1",   false, 50, "not in 127.0.0.0/8"},
-      {"127.0.0.1",        "192.168.1.5", false, 50, "not in 127.0.0.0/8"},
+      {"198.51.100.1",     "127.0.0.1",   false, 50, "not in 127.0.0.0/8"},
+      {"127.0.0.1",        "203.0.113.5", false, 50, "not in 127.0.0.0/8"},
       {"::1",              "127.0.0.1",   false, 50, "not in 127.0.0.0/8"},
       {"::ffff:127.0.0.1", "127.0.0.1",   false, 50, "not in 127.0.0.0/8"},
       {"0.0.0.0",          "127.0.0.1",   false, 50, "not in 127.0.0.0/8"},
@@ -206,7 +206,7 @@ TEST(SimProgram, RefusesBadOptionsBeforeOpeningAnything) {
   };
   // clang-format off
   const Case cases[] = {
-      {{"--listen", "10.1.2.3"},          "not a loopback address"},
+      {{"--listen", "192.0.2.3"},         "not a loopback address"},
       {{"--panel", "8.8.8.8"},            "not a loopback address"},
       {{"--listen", "::1"},               "not a loopback address"},
       {{"--panel", "localhost"},          "not an IPv4 address"},
