@@ -47,8 +47,7 @@ AxisCommand ConvertAxisCommand(const PanelState& s) {
   return c;
 }
 
-CommandFrame MakeCommandFrame(const PanelState& s, uint8_t spindleCode) {
-  const AxisCommand axis = ConvertAxisCommand(s);
+CommandFrame MakeCommandFrame(const PanelState& s, const AxisCommand& axis, uint8_t spindleCode) {
   CommandFrame f;
   f.target = axis.target;
   f.feed = axis.feed;

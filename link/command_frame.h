@@ -17,4 +17,4 @@ struct AxisCommand {
 // millidegree; Y's feed limited to 50 mm/min.
 AxisCommand ConvertAxisCommand(const PanelState& s);
 
-CommandFrame MakeCommandFrame(const PanelState& s, uint8_t spindleCode);
+CommandFrame MakeCommandFrame(const PanelState& s, const AxisCommand& axis, uint8_t spindleCode);

@@ -26,8 +26,9 @@ void Panel::UdpSendError(const std::string& msg) { v.diagnose.TbxUdpSendError = 
 void Panel::UdpRcvError(const std::string& msg) { v.diagnose.TbxUdpRcvError = "Error: " + msg; }
 
 std::string Panel::BuildCommandFrame() {
-  const CommandFrame f = MakeCommandFrame(s, SpindelControl());
-  if (const auto edit2 = ConvertAxisCommand(s).edit2) v.diagnose.Edit2 = FStr(*edit2);
+  const AxisCommand axis = ConvertAxisCommand(s);
+  const CommandFrame f = MakeCommandFrame(s, axis, SpindelControl());
+  if (axis.edit2) v.diagnose.Edit2 = FStr(*axis.edit2);
   s.ZetVoedingAan = false;
   return EncodeCommandFrame(f);
 }
