@@ -204,19 +204,19 @@ QGroupBox* TFrmTarnex::addGroup(const char* name, QRect rect, ControlView MainVi
 }
 
 void TFrmTarnex::bindTaps(QWidget* w, Handler click, Handler dblClick) {
-  // Without a double-tap handler the second tap of a quick pair is simply
-  // another tap: typing "00" quickly must give two zeros.
-  const Handler second = dblClick ? dblClick : click;
+  // The second touch of a quick pair belongs to the double tap alone: a
+  // control without a double-tap action ignores it, so a brake key tapped
+  // twice quickly stays on and a flow key steps once.
   auto on = [this](Handler h) { return [this, h] { run(h); }; };
   if (auto* t = qobject_cast<TapLabel*>(w)) {
     connect(t, &TapLabel::clicked, this, on(click));
-    connect(t, &TapLabel::doubleClicked, this, on(second));
+    if (dblClick) connect(t, &TapLabel::doubleClicked, this, on(dblClick));
   } else if (auto* i = qobject_cast<ImageKey*>(w)) {
     connect(i, &ImageKey::clicked, this, on(click));
-    connect(i, &ImageKey::doubleClicked, this, on(second));
+    if (dblClick) connect(i, &ImageKey::doubleClicked, this, on(dblClick));
   } else if (auto* e = qobject_cast<ErrorLine*>(w)) {
     connect(e, &ErrorLine::clicked, this, on(click));
-    connect(e, &ErrorLine::doubleClicked, this, on(second));
+    if (dblClick) connect(e, &ErrorLine::doubleClicked, this, on(dblClick));
   }
 }
 

@@ -83,13 +83,21 @@ TEST_F(UiTest, DisabledKeyIgnoresTapsUntilEnabled) {
   EXPECT_NE(text("TbxPreview"), "+000.000");
 }
 
-TEST_F(UiTest, QuickDoubleTapOnAKeyWithoutDoubleTapActionCountsTwice) {
+// The second touch of a quick pair is the double tap's alone: a key without
+// a double-tap action ignores it (one digit, one click), "Save" tapped twice
+// quickly stays armed instead of arming and cancelling, and the coolant flow
+// steps once.
+TEST_F(UiTest, QuickDoubleTapOnAKeyWithoutDoubleTapActionIsOneTap) {
   start();
   tap("ButtVoedingMode");  // Num
-  TapLog log(control("Butt1"));
+  sound.events.clear();
   doubleTap("Butt1");
-  EXPECT_EQ(log.entries, (std::vector<std::string>{"click:1", "dbl:1"}));
-  EXPECT_EQ(panel->s.InvoerGetal, 11.0);
+  EXPECT_EQ(panel->s.InvoerGetal, 1.0);
+  EXPECT_EQ(sound.events, Sounds{"click"});
+  doubleTap("ButtSave");
+  EXPECT_TRUE(panel->s.SaveMode);
+  doubleTap("ButtKoelDebiet");
+  EXPECT_EQ(panel->s.KoelDebiet, kdMidden);
 }
 
 TEST_F(UiTest, DoubleTapOnAxisLetterSelectsThenAsksToZero) {
