@@ -26,9 +26,9 @@ class TFrmTarnex : public QWidget {
   ~TFrmTarnex() override;
 
   // Where a group box's client area starts inside the box: the children's
-  // positions are relative to it. Below the 21 px caption, so that the
-  // children under it (shifted up by 10) leave it readable.
-  static constexpr QPoint kGroupClientOrigin{2, 20};
+  // positions are relative to it. Each box is 4 px wider and 18 px taller
+  // than its client area: 2 px borders, the caption band above.
+  static constexpr QPoint kGroupClientOrigin{2, 16};
   static constexpr Qt::WindowFlags kBaseFlags = Qt::Window | Qt::FramelessWindowHint;
 
   // Draws all three windows from the view (only what changed).
