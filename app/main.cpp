@@ -45,11 +45,14 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  QApplication app(argc, argv);
-
-  // QApplication has taken its own options out of argv by now.
+  // The command line is the panel's alone ("H", "ZeroAll" by position): Qt
+  // sees only the program name, so an argument such as "-reverse" can
+  // neither shift the positions nor change the window. Qt's own settings
+  // come through its environment variables.
   PanelOptions options;
   for (int i = 1; i < argc; ++i) options.args.emplace_back(argv[i]);
+  int qtArgc = 1;
+  QApplication app(qtArgc, argv);
   options.link = LoadLinkSettings("Tarnex.ini");
 
   UdpLink link;

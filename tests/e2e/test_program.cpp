@@ -1,14 +1,15 @@
 // The tarnex program itself, started offscreen in a folder with a loopback
 // Tarnex.ini: it must take its controller from the settings and keep
 // sending command frames, also when its own port is taken.
+#include <gtest/gtest.h>
+
 #include <QFile>
 #include <QNetworkDatagram>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUdpSocket>
-
-#include <gtest/gtest.h>
+#include <set>
 
 namespace {
 
@@ -42,10 +43,10 @@ class ProgramTest : public ::testing::Test {
                   .toUtf8());
   }
 
-  void startProgram(const QProcessEnvironment& env) {
+  void startProgram(const QProcessEnvironment& env, const QStringList& args = {}) {
     program.setWorkingDirectory(dir.path());
     program.setProcessEnvironment(env);
-    program.start(TARNEX_PATH, {});
+    program.start(TARNEX_PATH, args);
     ASSERT_TRUE(program.waitForStarted(5000));
   }
 
@@ -60,7 +61,8 @@ class ProgramTest : public ::testing::Test {
     std::vector<QByteArray> got;
     const bool enough = QTest::qWaitFor(
         [&] {
-          while (controller.hasPendingDatagrams()) got.push_back(controller.receiveDatagram().data());
+          while (controller.hasPendingDatagrams())
+            got.push_back(controller.receiveDatagram().data());
           return got.size() >= atLeast;
         },
         ms);
@@ -94,6 +96,25 @@ TEST_F(ProgramTest, RunsOnWhenItsStatusPortIsTaken) {
   startProgram(offscreen());
   EXPECT_GE(frames(5).size(), 5u);
   EXPECT_EQ(program.state(), QProcess::Running);
+}
+
+// The command line is read by position; an argument Qt would take for itself
+// ("-reverse") is just any first argument, and "ZeroAll" second still zeroes
+// all six axes, one request per frame.
+TEST_F(ProgramTest, ZeroAllInSecondPlaceWhateverTheFirst) {
+  writeIni(FreePort());
+  startProgram(offscreen(), {"-reverse", "ZeroAll"});
+  std::set<int> zeroed;
+  const bool all = QTest::qWaitFor(
+      [&] {
+        while (controller.hasPendingDatagrams()) {
+          const QByteArray f = controller.receiveDatagram().data();
+          if (f.size() == 29 && f[11] != 0) zeroed.insert(f[11]);
+        }
+        return zeroed.size() == 6;
+      },
+      15000);
+  EXPECT_TRUE(all) << zeroed.size() << " axes zeroed";
 }
 
 TEST_F(ProgramTest, WithoutADisplaySaysHowToRunHeadless) {
