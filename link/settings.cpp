@@ -4,7 +4,8 @@
 #include <QHostAddress>
 #include <QSettings>
 
-bool IsDottedIPv4(const std::string& text) {
+std::optional<std::string> CanonicalIPv4(const std::string& text) {
+  std::string canonical;
   int parts = 0;
   std::size_t i = 0;
   while (i <= text.size()) {
@@ -14,15 +15,17 @@ bool IsDottedIPv4(const std::string& text) {
       value = value * 10 + (text[i] - '0');
       ++digits;
       ++i;
-      if (digits > 3) return false;
+      if (digits > 3) return std::nullopt;
     }
-    if (digits == 0 || value > 255) return false;
-    ++parts;
+    if (digits == 0 || value > 255) return std::nullopt;
+    if (parts++ > 0) canonical += '.';
+    canonical += std::to_string(value);
     if (i == text.size()) break;
-    if (text[i] != '.') return false;
+    if (text[i] != '.') return std::nullopt;
     ++i;
   }
-  return parts == 4;
+  if (parts != 4) return std::nullopt;
+  return canonical;
 }
 
 namespace {
@@ -30,7 +33,9 @@ void ReadAddress(const QSettings& ini, const char* key, std::string& target) {
   const QVariant value = ini.value(QString("Link/") + key);
   if (!value.isValid()) return;
   const std::string text = value.toString().trimmed().toStdString();
-  if (IsDottedIPv4(text)) target = text;
+  // Stored in the form the socket reports senders in, so that the status
+  // filter's comparison holds for "127.000.000.001" too.
+  if (const auto canonical = CanonicalIPv4(text)) target = *canonical;
 }
 
 void ReadPort(const QSettings& ini, const char* key, uint16_t& target) {

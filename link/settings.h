@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 struct LinkSettings {
@@ -17,5 +18,7 @@ struct LinkSettings {
 // leaves the built-in default of that key.
 LinkSettings LoadLinkSettings(const std::string& iniPath);
 
-// True for a dotted-quad IPv4 address such as "127.0.0.1".
-bool IsDottedIPv4(const std::string& text);
+// A dotted-quad IPv4 address such as "127.0.0.1" in its plain form: each
+// part decimal, leading zeros dropped ("192.168.010.020" gives
+// "192.168.10.20"); nullopt for anything else.
+std::optional<std::string> CanonicalIPv4(const std::string& text);

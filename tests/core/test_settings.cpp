@@ -1,7 +1,7 @@
+#include <gtest/gtest.h>
+
 #include <QFile>
 #include <QTemporaryDir>
-
-#include <gtest/gtest.h>
 
 #include "link/settings.h"
 
@@ -29,26 +29,41 @@ TEST(LinkSettings, MissingFileGivesTheBuiltInLanDefaults) {
 
 TEST(LinkSettings, LoopbackValuesAndBadOnesFallBack) {
   QTemporaryDir dir;
-  const LinkSettings good = LoadLinkSettings(WriteIni(
-      dir, "[Link]\nControllerIP=127.0.0.1\nAlternateIP=127.0.0.2\nRemotePort=18888\nLocalPort=19999\n"));
+  const LinkSettings good =
+      LoadLinkSettings(WriteIni(dir,
+                                "[Link]\nControllerIP=127.0.0.1\nAlternateIP=127.000.000."
+                                "002\nRemotePort=18888\nLocalPort=19999\n"));
   EXPECT_EQ(good.ControllerIP, "127.0.0.1");
   EXPECT_EQ(good.AlternateIP, "127.0.0.2");
   EXPECT_EQ(good.RemotePort, 18888);
   EXPECT_EQ(good.LocalPort, 19999);
 
   const LinkSettings defaults;
-  const LinkSettings bad = LoadLinkSettings(WriteIni(
-      dir, "[Link]\nControllerIP=controller.local\nAlternateIP=127.0.0.256\nRemotePort=0\nLocalPort=x\n"));
+  const LinkSettings bad =
+      LoadLinkSettings(WriteIni(dir,
+                                "[Link]\nControllerIP=controller.local\nAlternateIP=127.0.0."
+                                "256\nRemotePort=0\nLocalPort=x\n"));
   EXPECT_EQ(bad.ControllerIP, defaults.ControllerIP);
   EXPECT_EQ(bad.AlternateIP, defaults.AlternateIP);
   EXPECT_EQ(bad.RemotePort, 8888);
   EXPECT_EQ(bad.LocalPort, 9999);
 }
 
-TEST(LinkSettings, DottedIPv4Grammar) {
-  for (const char* ok : {"127.0.0.1", "0.0.0.0", "255.255.255.255", "1.2.3.4"})
-    EXPECT_TRUE(IsDottedIPv4(ok)) << ok;
+TEST(LinkSettings, DottedIPv4GrammarAndPlainForm) {
+  // Leading zeros are decimal and dropped: the status filter compares the
+  // stored address with the sender as the socket spells it.
+  const struct {
+    const char* in;
+    const char* plain;
+  } good[] = {
+      {"127.0.0.1", "127.0.0.1"},
+      {"0.0.0.0", "0.0.0.0"},
+      {"255.255.255.255", "255.255.255.255"},
+      {"127.000.000.001", "127.0.0.1"},
+      {"192.168.010.020", "192.168.10.20"},
+  };
+  for (const auto& c : good) EXPECT_EQ(CanonicalIPv4(c.in), c.plain) << c.in;
   for (const char* bad : {"", "1.2.3", "1.2.3.4.5", "1.2.3.", ".1.2.3", "1..2.3", "256.1.1.1",
                           "1.2.3.4 ", "a.b.c.d", "0001.2.3.4", "::1"})
-    EXPECT_FALSE(IsDottedIPv4(bad)) << bad;
+    EXPECT_EQ(CanonicalIPv4(bad), std::nullopt) << bad;
 }
