@@ -35,15 +35,17 @@ std::vector<std::string_view> Lines(std::string_view text) {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-// Hand-edited files may carry trailing blanks or DOS line ends.
-std::string_view WithoutTrailingBlanks(std::string_view line) {
-  while (!line.empty() && (IsBlank(line.back()) || line.back() == '\r')) line.remove_suffix(1);
-  return line;
+// The number a line starts with, after leading blanks: it ends at the first
+// blank, so a hand-written remark behind it does not cost the value.
+std::string_view FirstField(std::string_view line) {
+  while (!line.empty() && IsBlank(line.front())) line.remove_prefix(1);
+  std::size_t end = 0;
+  while (end < line.size() && !IsBlank(line[end]) && line[end] != '\r') ++end;
+  return line.substr(0, end);
 }
 
 std::optional<int32_t> ParseSlot(std::string_view line) {
-  line = WithoutTrailingBlanks(line);
-  while (!line.empty() && IsBlank(line.front())) line.remove_prefix(1);
+  line = FirstField(line);
   // from_chars takes a '-' itself but no '+'; either way one sign only.
   const bool plus = !line.empty() && line.front() == '+';
   if (plus) line.remove_prefix(1);
@@ -135,7 +137,7 @@ std::array<std::optional<double>, 3> ParseCalFile(std::string_view text) {
   std::array<std::optional<double>, 3> factors;
   const std::vector<std::string_view> lines = Lines(text);
   for (std::size_t i = 0; i < factors.size() && i < lines.size(); ++i)
-    factors[i] = TryParseDecimal(WithoutTrailingBlanks(lines[i]));
+    factors[i] = TryParseDecimal(FirstField(lines[i]));
   return factors;
 }
 

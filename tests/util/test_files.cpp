@@ -86,7 +86,8 @@ TEST(DataFile, ReadsOneLine) {
     {"",             false, 0},
     {"   ",          false, 0},
     {"12.5",         false, 0},
-    {"4 2",          false, 0},
+    {"4 2",          true,  4},       // what follows a blank is a remark
+    {"-125000 ; slot 3", true, -125000},
     {"42abc",        false, 0},
     {"--1",          false, 0},
     {"+-1",          false, 0},
@@ -163,6 +164,7 @@ TEST(CalFile, ReadsHandWrittenNumbers) {
     {"no final line feed",       "1\n2\n3",                       1, 2, 3},
     {"extra lines ignored",      "1\n2\n3\nnonsense\n",           1, 2, 3},
     {"capital E, no fraction",   "1E1\n2.E-1\n.3e+1\n",           10, 0.2, 3},
+    {"remarks after a blank",    "12.5 Y\n0.25\tD axis\n3 S\n",     12.5, 0.25, 3},
   };
   // clang-format on
   for (const auto& c : cases) {
@@ -185,7 +187,7 @@ TEST(CalFile, MissingOrBadLinesAreNullopt) {
     {"bad middle line",    "1\nabc\n2\n",      {1.0, std::nullopt, 2.0}},
     {"empty middle line",  "1\n\n2\n",         {1.0, std::nullopt, 2.0}},
     {"comma decimal",      "1,5\n1\n1\n",      {std::nullopt, 1.0, 1.0}},
-    {"trailing text",      "1 x\n1\n1\n",      {std::nullopt, 1.0, 1.0}},
+    {"text glued on",      "1x\n1\n1\n",       {std::nullopt, 1.0, 1.0}},
     {"too large",          "1e999\n1\n1\n",    {std::nullopt, 1.0, 1.0}},
   };
   // clang-format on
