@@ -12,6 +12,7 @@
 #include "link/settings.h"
 #include "link/udp_link.h"
 #include "sound/panel_sound.h"
+#include "util/standard_fds.h"
 #include "windows/u_diagnose.h"
 #include "windows/u_tandwielen.h"
 
@@ -33,6 +34,9 @@ bool HasEnv(const char* name) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A launcher may start the panel with stderr closed; the UDP socket must
+  // not become fd 2 and carry our diagnostics to the controller.
+  OpenMissingStandardFds();
   // Qt aborts without a display; say plainly what to do instead.
   if (!HasEnv("DISPLAY") && !HasEnv("WAYLAND_DISPLAY") && !HasEnv("QT_QPA_PLATFORM")) {
     std::fprintf(stderr,

@@ -13,6 +13,7 @@
 #include "sim/console_input.h"
 #include "sim/controller_model.h"
 #include "sim/sim_link.h"
+#include "util/standard_fds.h"
 
 namespace {
 
@@ -71,6 +72,9 @@ std::array<double, 3> FactorOption(const QCommandLineParser& parser, const QStri
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Started with stdin closed, Qt's own event descriptor would become fd 0
+  // and the console would read it; /dev/null there reads as end of input.
+  OpenMissingStandardFds();
   QCoreApplication app(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("tarnex-sim"));
 
