@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -141,11 +142,19 @@ std::array<std::optional<double>, 3> ParseCalFile(std::string_view text) {
   return factors;
 }
 
-std::string WriteFileAtomically(const std::string& path, std::string_view contents) {
+std::string WriteFileAtomically(const std::string& name, std::string_view contents) {
+  // A symbolic link is written through, as an in-place write would: its
+  // target is replaced, the link stays.
+  std::string path = name;
+  if (char* resolved = ::realpath(name.c_str(), nullptr)) {
+    path = resolved;
+    std::free(resolved);
+  }
   // A file this process may not write stays as it is: the rename below
   // would otherwise replace what an in-place write could not touch.
-  if (::access(path.c_str(), F_OK) == 0 && ::access(path.c_str(), W_OK) != 0)
-    return path + " is write-protected";
+  struct stat old {};
+  const bool existed = ::stat(path.c_str(), &old) == 0;
+  if (existed && ::access(path.c_str(), W_OK) != 0) return path + " is write-protected";
   // The temporary name is unique within this process by the counter and
   // against other processes by the pid; O_EXCL refuses a leftover anyway.
   // open() rather than mkstemp() so the file gets the usual 0666 & ~umask.
@@ -164,6 +173,13 @@ std::string WriteFileAtomically(const std::string& path, std::string_view conten
     ::unlink(temp.c_str());
     return what + " " + temp + ": " + ErrnoText(error);
   };
+  // The replacement keeps the old file's mode and, where allowed, its
+  // owner: saving as root must not lock the usual user out of the file.
+  if (existed && S_ISREG(old.st_mode)) {
+    if (::fchmod(fd, old.st_mode & 07777) != 0) return fail("cannot set the mode of", errno);
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0 && errno != EPERM)
+      return fail("cannot set the owner of", errno);
+  }
   if (!WriteAll(fd, contents)) return fail("cannot write", errno);
   if (::fsync(fd) != 0) return fail("cannot flush", errno);
   const int closed = ::close(fd);

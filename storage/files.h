@@ -17,7 +17,7 @@ std::string FormatDataFile(const std::array<int32_t, 15>& values);
 
 struct DataParse {
   std::array<int32_t, 15> values{};  // slots 1..15
-  int badLines = 0;  // lines that held no number: their slot is 0
+  int badLines = 0;                  // lines that held no number: their slot is 0
 };
 // Missing lines past the end give 0. A line that is not an integer gives 0
 // for its slot and reading goes on with the next line. Leading blanks are
@@ -33,8 +33,10 @@ std::string FormatCalFile(double y, double d, double s);
 std::array<std::optional<double>, 3> ParseCalFile(std::string_view text);
 
 // Writes `contents` to a temporary file in the same folder, flushes it to
-// disk, and renames it over `path`. On failure `path` is untouched and the
-// error is returned as text; on success the result is empty.
+// disk, and renames it over `path`. The new file keeps the old one's mode
+// and (where this process may set it) owner; a symbolic link is written
+// through. On failure `path` is untouched and the error is returned as
+// text; on success the result is empty.
 std::string WriteFileAtomically(const std::string& path, std::string_view contents);
 
 // Whole file into `out`; false when it cannot be read.

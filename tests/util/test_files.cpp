@@ -282,6 +282,34 @@ TEST_F(FileWriteTest, NewFileFollowsTheUmask) {
   EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
 }
 
+// A replaced file is still the same file to its users: same mode, same
+// owner (here when run as root, who saves for another user), and a link to
+// it still leads to the new contents.
+TEST_F(FileWriteTest, KeepsModeOwnerAndLinks) {
+  const std::string file = path("Data.txt");
+  ASSERT_EQ(WriteFileAtomically(file, "old\n"), "");
+  ASSERT_EQ(chmod(file.c_str(), 0640), 0);
+  const bool root = geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(chown(file.c_str(), 65534, 65534), 0);
+  }
+  const std::string link = path("Link.txt");
+  ASSERT_EQ(symlink("Data.txt", link.c_str()), 0);
+
+  ASSERT_EQ(WriteFileAtomically(link, "new\n"), "");
+  EXPECT_EQ(Read(file), "new\n");
+  struct stat st {};
+  ASSERT_EQ(lstat(link.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  ASSERT_EQ(stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  if (root) {
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_gid, 65534u);
+  }
+  EXPECT_EQ(entries(), Names({"Data.txt", "Link.txt"}));
+}
+
 TEST_F(FileWriteTest, FailureLeavesTheOldFileAlone) {
   const std::string file = path("Data.txt");
   ASSERT_EQ(WriteFileAtomically(file, "old\n"), "");
