@@ -28,7 +28,10 @@ Pcm DecodeMp3(const std::string& path, int outputRate) {
 
   // MPG123_FLAGS would replace the defaults and turn gapless off.
   mpg123_param(h.get(), MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_GAPLESS, 0.0);
-  if (outputRate > 0) mpg123_param(h.get(), MPG123_FORCE_RATE, outputRate, 0.0);
+  // A rate the library cannot resample to would play at the wrong pitch
+  // and speed: better silent.
+  if (outputRate > 0 && mpg123_param(h.get(), MPG123_FORCE_RATE, outputRate, 0.0) != MPG123_OK)
+    return {};
   mpg123_format_none(h.get());
   // Rate 0 allows every rate (and the forced one).
   if (mpg123_format2(h.get(), 0, MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16) != MPG123_OK)
@@ -59,6 +62,6 @@ Pcm DecodeMp3(const std::string& path, int outputRate) {
     if (rc != MPG123_OK && rc != MPG123_NEW_FORMAT) break;  // MPG123_DONE or an error
   }
   mpg123_close(h.get());
-  if (pcm.samples.empty()) return {};
+  if (pcm.samples.empty() || (outputRate > 0 && pcm.rate != outputRate)) return {};
   return pcm;
 }

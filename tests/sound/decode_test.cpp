@@ -53,6 +53,12 @@ TEST(DecodeMp3, GivesTheSynthesizedLengthAndLevel) {
   }
 }
 
+TEST(DecodeMp3, ARateTheLibraryCannotGiveDecodesToNothing) {
+  // mpg123 resamples up to 96 kHz; the samples at 44.1 kHz would play too
+  // fast and too high on a 192 kHz stream.
+  EXPECT_TRUE(DecodeMp3(kAssets + "/click.mp3", 192000).samples.empty());
+}
+
 class DecodeBadFile : public ::testing::Test {
  protected:
   void SetUp() override {
