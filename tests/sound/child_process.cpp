@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <sstream>
+#include <string_view>
 #include <thread>
 
 namespace {
@@ -35,20 +36,25 @@ bool ChildProcess::Start(const std::vector<std::string>& argv, const std::vector
                          const std::string& logPath, bool pipes) {
   int toChild[2] = {-1, -1};
   int fromChild[2] = {-1, -1};
-  if (pipes && (pipe2(toChild, O_CLOEXEC) != 0 || pipe2(fromChild, O_CLOEXEC) != 0)) return false;
-  const int log = open(logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-  if (log < 0) return false;
+  int log = -1;
+  auto fail = [&] {
+    for (int* fd : {&toChild[0], &toChild[1], &fromChild[0], &fromChild[1], &log}) CloseFd(*fd);
+    return false;
+  };
+  if (pipes && (pipe2(toChild, O_CLOEXEC) != 0 || pipe2(fromChild, O_CLOEXEC) != 0)) return fail();
+  log = open(logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (log < 0) return fail();
   // Built before fork: only async-signal-safe calls happen in the child.
   std::vector<char*> args = Pointers(argv);
   std::vector<char*> envp = Pointers(env);
   const pid_t parent = getpid();
 
   const pid_t pid = fork();
-  if (pid < 0) return false;
+  if (pid < 0) return fail();
   if (pid == 0) {
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() != parent) _exit(126);
-    const int devNull = open("/dev/null", O_RDONLY);
+    const int devNull = open("/dev/null", O_RDONLY | O_CLOEXEC);
     dup2(pipes ? toChild[0] : devNull, STDIN_FILENO);
     dup2(pipes ? fromChild[1] : log, STDOUT_FILENO);
     dup2(log, STDERR_FILENO);
@@ -84,6 +90,7 @@ bool ChildProcess::ReadLine(std::string* line, Ms timeout) {
     if (ready <= 0) return false;
     char buffer[256];
     const ssize_t n = read(m_out, buffer, sizeof buffer);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (n <= 0) {
       CloseFd(m_out);
       continue;
@@ -94,8 +101,19 @@ bool ChildProcess::ReadLine(std::string* line, Ms timeout) {
 
 bool ChildProcess::WriteLine(const std::string& line) {
   if (m_in < 0) return false;
-  const std::string text = line + "\n";
-  return write(m_in, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  // A child that has died must fail the write, not kill the test with
+  // SIGPIPE before it can report anything.
+  static const bool ignored = signal(SIGPIPE, SIG_IGN) != SIG_ERR;
+  (void)ignored;
+  const std::string whole = line + "\n";
+  std::string_view text = whole;
+  while (!text.empty()) {
+    const ssize_t n = write(m_in, text.data(), text.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    text.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
 }
 
 void ChildProcess::CloseInput() { CloseFd(m_in); }
@@ -114,7 +132,12 @@ bool ChildProcess::Wait(Ms timeout, int* exitCode) {
       CloseFd(m_out);
       return true;
     }
-    if (r < 0 || Clock::now() >= deadline) return r < 0;
+    if (r < 0) {
+      // Nothing left to wait for (or to signal later: the pid may be reused).
+      m_pid = -1;
+      return false;
+    }
+    if (Clock::now() >= deadline) return false;
     std::this_thread::sleep_for(Ms(5));
   }
 }
@@ -123,7 +146,7 @@ void ChildProcess::Stop(Ms grace) {
   if (m_pid < 0) return;
   CloseInput();
   kill(m_pid, SIGTERM);
-  if (!Wait(grace)) {
+  if (!Wait(grace) && m_pid > 0) {
     kill(m_pid, SIGKILL);
     Wait(Ms(5000));
   }

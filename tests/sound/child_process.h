@@ -31,7 +31,8 @@ class ChildProcess {
   void CloseInput();
 
   // Waits for the child to end; true (and its exit code, or 128+signal)
-  // when it did in time.
+  // when it did in time. False when it did not, or when it cannot be
+  // waited for at all (then it is forgotten, never signalled again).
   bool Wait(Ms timeout, int* exitCode = nullptr);
   // SIGTERM, then SIGKILL once `grace` has passed. Idempotent.
   void Stop(Ms grace);
