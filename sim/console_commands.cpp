@@ -50,6 +50,8 @@ std::string StartText(StartOutcome outcome) {
       return "start refused: feed mode is Wiel (hand wheel)";
     case StartOutcome::kErrorRaised:
       return "start refused: an error is pending";
+    case StartOutcome::kNoFeed:
+      return "start refused: the feed of the active axis is 0";
   }
   return {};
 }

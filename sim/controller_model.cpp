@@ -91,6 +91,10 @@ StartOutcome ControllerModel::startFeed() {
     outcome = StartOutcome::kNoAxis;
   } else if (m_voedingMode == 1) {
     outcome = StartOutcome::kWheelMode;
+  } else if (!(heldRatePerMs(m_activeAxis) > 0.0)) {
+    // Running at no speed would report the feed busy for ever and keep
+    // the panel's keypad locked.
+    outcome = StartOutcome::kNoFeed;
   }
   if (outcome != StartOutcome::kStarted) {
     ++m_counters.startsRefused;

@@ -42,6 +42,7 @@ enum class StartOutcome : uint8_t {
   kNoAxis,       // no command frame has named an axis 1..6 yet
   kWheelMode,    // feed mode "Wiel": the hand wheel moves the axis
   kErrorRaised,  // an error code is pending until the panel clears it
+  kNoFeed,       // the active axis' feed is 0: it would never arrive
 };
 
 struct SimCounters {

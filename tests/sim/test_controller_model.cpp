@@ -213,30 +213,33 @@ TEST(ControllerModelFeed, MovesAtTheCommandedFeedAndStopsOnArrival) {
   }
 }
 
-TEST(ControllerModelFeed, StartOutcomeDependsOnAxisModeAndError) {
+TEST(ControllerModelFeed, StartOutcomeDependsOnAxisModeErrorAndFeed) {
   struct Case {
     const char* name;
     bool sendFrame;
     uint8_t axis;
     uint8_t voedingMode;
     uint8_t error;
+    uint16_t feed;
     StartOutcome outcome;
   };
   // clang-format off
   const Case cases[] = {
-      {"numeric",             true,  kSimX,      0, 0, StartOutcome::kStarted},
-      {"manual",              true,  kSimR,      2, 0, StartOutcome::kStarted},
-      {"hand wheel",          true,  kSimX,      1, 0, StartOutcome::kWheelMode},
-      {"error pending",       true,  kSimX,      0, 5, StartOutcome::kErrorRaised},
-      {"no frame yet",        false, kSimX,      0, 0, StartOutcome::kNoAxis},
-      {"axis byte 0",         true,  kSimNoAxis, 0, 0, StartOutcome::kNoAxis},
-      {"axis byte 7",         true,  7,          0, 0, StartOutcome::kNoAxis},
+      {"numeric",             true,  kSimX,      0, 0, 500, StartOutcome::kStarted},
+      {"manual",              true,  kSimR,      2, 0, 500, StartOutcome::kStarted},
+      {"hand wheel",          true,  kSimX,      1, 0, 500, StartOutcome::kWheelMode},
+      {"error pending",       true,  kSimX,      0, 5, 500, StartOutcome::kErrorRaised},
+      {"no frame yet",        false, kSimX,      0, 0, 500, StartOutcome::kNoAxis},
+      {"axis byte 0",         true,  kSimNoAxis, 0, 0, 500, StartOutcome::kNoAxis},
+      {"feed 0",              true,  kSimX,      0, 0, 0,   StartOutcome::kNoFeed},
+      {"feed 0 on Y",         true,  kSimY,      0, 0, 0,   StartOutcome::kNoFeed},
+      {"axis byte 7",         true,  7,          0, 0, 500, StartOutcome::kNoAxis},
   };
   // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ControllerModel model;
-    if (c.sendFrame) model.apply(FrameFor({c.axis, 5000, 500}, c.voedingMode));
+    if (c.sendFrame) model.apply(FrameFor({c.axis, 5000, c.feed}, c.voedingMode));
     model.raiseError(c.error);
     const bool started = c.outcome == StartOutcome::kStarted;
     EXPECT_EQ(model.pressStartKey(), c.outcome);
