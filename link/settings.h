@@ -19,6 +19,6 @@ struct LinkSettings {
 LinkSettings LoadLinkSettings(const std::string& iniPath);
 
 // A dotted-quad IPv4 address such as "127.0.0.1" in its plain form: each
-// part decimal, leading zeros dropped ("192.168.010.020" gives
-// "192.168.10.20"); nullopt for anything else.
+// part decimal, leading zeros dropped ("127.000.000.010" gives
+// "127.0.0.10"); nullopt for anything else.
 std::optional<std::string> CanonicalIPv4(const std::string& text);
