@@ -162,24 +162,12 @@ QWidget* TFrmTarnex::addControl(QWidget* parent, const char* name, Kind kind, QR
                                 Handler dblClick) {
   QWidget* w = nullptr;
   switch (kind) {
-    case Kind::TouchTop:
-      w = new TouchLabel(parent, TouchLabel::Placement::Top);
-      break;
-    case Kind::TouchCentre:
-      w = new TouchLabel(parent, TouchLabel::Placement::Centre);
-      break;
-    case Kind::TouchWrap:
-      w = new TouchLabel(parent, TouchLabel::Placement::Centre, true);
-      break;
-    case Kind::Static:
-      w = new StaticText(parent);
-      break;
-    case Kind::Image:
-      w = new ImageKey(parent);
-      break;
-    case Kind::Error:
-      w = new ErrorLine(parent);
-      break;
+    case Kind::TouchTop: w = new TouchLabel(parent, TouchLabel::Placement::Top); break;
+    case Kind::TouchCentre: w = new TouchLabel(parent, TouchLabel::Placement::Centre); break;
+    case Kind::TouchWrap: w = new TouchLabel(parent, TouchLabel::Placement::Centre, true); break;
+    case Kind::Static: w = new StaticText(parent); break;
+    case Kind::Image: w = new ImageKey(parent); break;
+    case Kind::Error: w = new ErrorLine(parent); break;
   }
   w->setObjectName(QString::fromLatin1(name));
   if (fontPx > 0) w->setFont(ArialPx(fontPx, bold));
@@ -252,14 +240,10 @@ void TFrmTarnex::loadSpindlePictures() {
 
 const QPixmap& TFrmTarnex::spindlePicture(SpindlePicture which) const {
   switch (which) {
-    case SpindlePicture::Normal:
-      return m_spNormal;
-    case SpindlePicture::Black:
-      return m_spBlack;
-    case SpindlePicture::Red:
-      return m_spRed;
-    case SpindlePicture::Embedded:
-      break;
+    case SpindlePicture::Normal: return m_spNormal;
+    case SpindlePicture::Black: return m_spBlack;
+    case SpindlePicture::Red: return m_spRed;
+    case SpindlePicture::Embedded: break;
   }
   return m_embeddedSpindle;
 }

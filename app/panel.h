@@ -170,7 +170,7 @@ class Panel {
   void Sound_Ding() { m_sound.Sound_Ding(); }
   void digitClick(int digit);
   void applyStatusFrame(std::string_view frame);  // a whole (>= 91 byte) status frame
-  void activateAxis(t_Axis axis);  // SelectAxis without its checks and sound
+  void activateAxis(t_Axis axis);                 // SelectAxis without its checks and sound
   void valueBoxClick(t_Axis axis);
   void letterClick(t_Axis axis);
   void zeroAxis(t_Axis axis);

@@ -22,9 +22,9 @@ inline constexpr Color clGreen = RgbColor(0x00, 0x80, 0x00);
 inline constexpr Color clYellow = RgbColor(0xFF, 0xFF, 0x00);
 inline constexpr Color clRed = RgbColor(0xFF, 0x00, 0x00);
 inline constexpr Color clPurple = RgbColor(0x80, 0x00, 0x80);
-inline constexpr Color clOrange = RgbColor(0xFF, 0x80, 0x00);  // TColor $000080FF
+inline constexpr Color clOrange = RgbColor(0xFF, 0x80, 0x00);     // TColor $000080FF
 inline constexpr Color clPanelBlue = RgbColor(0x00, 0x80, 0xFF);  // TColor $00FF8000
-inline constexpr Color clAmber = RgbColor(0xFF, 0xCC, 0x00);  // TColor $0000CCFF
+inline constexpr Color clAmber = RgbColor(0xFF, 0xCC, 0x00);      // TColor $0000CCFF
 inline constexpr Color clDefault = {Color::Default, 0, 0, 0};
 inline constexpr Color clScrollBar = {Color::ScrollBar, 0, 0, 0};
 
@@ -63,8 +63,8 @@ struct MainView {
   ControlView TbxPreview{"+000.000", clBlack, clRed};
   ControlView ButtRecall{"Recall", clMedGray, clBlack, true, false};
   ControlView ButtSave{"Save", clMedGray, clBlack, true, false};
-  ControlView Butt0{"0"}, Butt1{"1"}, Butt2{"2"}, Butt3{"3"}, Butt4{"4"}, Butt5{"5"},
-      Butt6{"6"}, Butt7{"7"}, Butt8{"8"}, Butt9{"9"};
+  ControlView Butt0{"0"}, Butt1{"1"}, Butt2{"2"}, Butt3{"3"}, Butt4{"4"}, Butt5{"5"}, Butt6{"6"},
+      Butt7{"7"}, Butt8{"8"}, Butt9{"9"};
   ControlView ButtClr{"C", clMedGray, clBlack, true, false};
   ControlView ButtPlusMin{"+/-", clMedGray, clBlack, true, false};
   ControlView ButtPunt{"."};

@@ -89,8 +89,8 @@ void Panel::ButtRelativeClick() {
   Sound_Click();
   s.AbsRelGekozen = true;
   if (s.ActieveAs != AxNone) {
-    const int64_t target = static_cast<int64_t>(positionOf(s.ActieveAs)) +
-                           RoundHalfEven(s.InvoerGetal * 1000.0);
+    const int64_t target =
+        static_cast<int64_t>(positionOf(s.ActieveAs)) + RoundHalfEven(s.InvoerGetal * 1000.0);
     s.DoelPositie = RoundToInt32(static_cast<double>(target));
   }
   v.main.TbxPreview.text = FormatS33(s.DoelPositie / 1000.0);

@@ -12,9 +12,9 @@ void Panel::HighlightAbsRel(bool Highlight) {
 void Panel::HighlightDigits(bool Highlight) {
   const Color c = Highlight ? clYellow : clMedGray;
   auto& m = v.main;
-  for (ControlView* key : {&m.Butt1, &m.Butt2, &m.Butt3, &m.Butt4, &m.Butt5, &m.Butt6, &m.Butt7,
-                           &m.Butt8, &m.Butt9, &m.ButtX, &m.ButtY, &m.ButtZ, &m.ButtD, &m.ButtR,
-                           &m.ButtS})
+  for (ControlView* key :
+       {&m.Butt1, &m.Butt2, &m.Butt3, &m.Butt4, &m.Butt5, &m.Butt6, &m.Butt7, &m.Butt8, &m.Butt9,
+        &m.ButtX, &m.ButtY, &m.ButtZ, &m.ButtD, &m.ButtR, &m.ButtS})
     key->bg = c;
 }
 

@@ -7,10 +7,10 @@
 #include <string_view>
 
 struct EntryState {
-  std::string Invoer;      // typed digits and at most one point, no sign
-  int32_t InvoerPol = 1;   // +1 or -1
+  std::string Invoer;     // typed digits and at most one point, no sign
+  int32_t InvoerPol = 1;  // +1 or -1
   bool PuntGezien = false;
-  int32_t NDecimals = 0;   // the point plus every digit after it
+  int32_t NDecimals = 0;  // the point plus every digit after it
 };
 
 enum class KeyOutcome { Accepted, Refused };

@@ -36,6 +36,7 @@ void Panel::HideCursors(bool Hide) {
   m_hideCursors = Hide;
   auto& m = v.main;
   m.window.cursorHidden = Hide;
+  // clang-format off
   for (ControlView* c :
        {&m.ButtX, &m.ButtY, &m.ButtZ, &m.ButtD, &m.ButtR, &m.ButtS, &m.TbxXval, &m.TbxYval,
         &m.TbxZval, &m.TbxDval, &m.TbxRval, &m.TbxSval, &m.TbxTime, &m.ButtRecall, &m.ButtSave,
@@ -45,11 +46,12 @@ void Panel::HideCursors(bool Hide) {
         &m.TbxPreview, &m.Butt0, &m.Butt1, &m.Butt2, &m.Butt3, &m.Butt4, &m.Butt5, &m.Butt6,
         &m.Butt7, &m.Butt8, &m.Butt9, &m.ButtPunt, &m.ButtClr, &m.ButtPlusMin, &m.ButtAbsolute,
         &m.ButtRelative})
+    // clang-format on
     c->cursorHidden = Hide;
   auto& t = v.tandwielen;
   t.window.cursorHidden = Hide;
-  for (ControlView* c : {&t.ButtVorigeTand, &t.ButtVolgendeTand, &t.TbxTandTeMaken,
-                         &t.TbxAantalTanden})
+  for (ControlView* c :
+       {&t.ButtVorigeTand, &t.ButtVolgendeTand, &t.TbxTandTeMaken, &t.TbxAantalTanden})
     c->cursorHidden = Hide;
   m.TbxError.cursorHidden = true;
 }

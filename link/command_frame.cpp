@@ -42,8 +42,7 @@ AxisCommand ConvertAxisCommand(const PanelState& s) {
   c.target = RoundToInt32(s.DoelPositie * factor);
   const int64_t feed = FeedSteps(s.VoedingSnelheid, factor);
   c.edit2 = Saturate32(feed);
-  c.feed = FeedField(s.ActieveAs == AxY ? FeedSteps(IMax(0, s.VoedingSnelheid, 50), factor)
-                                        : feed);
+  c.feed = FeedField(s.ActieveAs == AxY ? FeedSteps(IMax(0, s.VoedingSnelheid, 50), factor) : feed);
   return c;
 }
 

@@ -7,9 +7,9 @@
 #include "link/frames.h"
 
 struct AxisCommand {
-  int32_t target = 0;              // controller units
-  uint16_t feed = 0;               // controller units, limited to 0..65535
-  std::optional<int32_t> edit2;    // diagnostic feed value for Y, D, R, S
+  int32_t target = 0;            // controller units
+  uint16_t feed = 0;             // controller units, limited to 0..65535
+  std::optional<int32_t> edit2;  // diagnostic feed value for Y, D, R, S
 };
 
 // Target and feed of the active axis in controller units: X and Z as they

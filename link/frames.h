@@ -34,17 +34,15 @@ inline constexpr uint8_t kCommandStartByte = 0xAA;
 
 namespace cmd {
 inline constexpr std::size_t kStart = 0, kTarget = 1, kFeed = 5, kAxis = 7, kSpindle = 8,
-                             kKoelMode = 9, kKoelDebiet = 10, kAsTeNullen = 11,
-                             kVoedingMode = 12, kFakeMode = 13, kClearErrors = 14,
-                             kZetVoedingAan = 15, kReserved = 16;
+                             kKoelMode = 9, kKoelDebiet = 10, kAsTeNullen = 11, kVoedingMode = 12,
+                             kFakeMode = 13, kClearErrors = 14, kZetVoedingAan = 15, kReserved = 16;
 }
 
 namespace status {
 inline constexpr std::size_t kX = 1, kY = 5, kZ = 9, kD = 13, kR = 17, kS = 21, kError = 25,
                              kSpindle = 26, kFeed = 27, kSnelX = 28, kSnelZ = 30, kPwmX = 32,
-                             kPwmZ = 34, kPwmP = 36, kHandwiel = 38, kIX = 64, kIZ = 66,
-                             kIP = 68, kVoedingButtons = 80, kEncoderX = 81, kEncoderZ = 85,
-                             kDiag = 89;
+                             kPwmZ = 34, kPwmP = 36, kHandwiel = 38, kIX = 64, kIZ = 66, kIP = 68,
+                             kVoedingButtons = 80, kEncoderX = 81, kEncoderZ = 85, kDiag = 89;
 }
 
 struct CommandFrame {

@@ -31,8 +31,8 @@ bool UdpLink::Listen(uint16_t port) {
 
 void UdpLink::SendMessage(const std::string& frame) {
   if (!m_send || m_peer.isNull()) return;
-  const qint64 sent = m_send->writeDatagram(frame.data(), static_cast<qint64>(frame.size()),
-                                            m_peer, m_peerPort);
+  const qint64 sent =
+      m_send->writeDatagram(frame.data(), static_cast<qint64>(frame.size()), m_peer, m_peerPort);
   // errorOccurred reports most failures; a refused write without the
   // signal still reaches the operator's service screen.
   if (sent < 0 && onSendError && m_send->error() == QAbstractSocket::UnknownSocketError)
@@ -48,8 +48,8 @@ void UdpLink::readPending() {
     QHostAddress from = d.senderAddress();
     bool ok = false;
     const quint32 v4 = from.toIPv4Address(&ok);
-    const std::string source = ok ? QHostAddress(v4).toString().toStdString()
-                                  : from.toString().toStdString();
+    const std::string source =
+        ok ? QHostAddress(v4).toString().toStdString() : from.toString().toStdString();
     if (onReceive) onReceive(bytes, source, read);
   }
 }

@@ -42,16 +42,11 @@ ConsoleResult Rejected(std::string message) {
 
 std::string StartText(StartOutcome outcome) {
   switch (outcome) {
-    case StartOutcome::kStarted:
-      return "feed started";
-    case StartOutcome::kNoAxis:
-      return "start refused: no axis selected by the panel yet";
-    case StartOutcome::kWheelMode:
-      return "start refused: feed mode is Wiel (hand wheel)";
-    case StartOutcome::kErrorRaised:
-      return "start refused: an error is pending";
-    case StartOutcome::kNoFeed:
-      return "start refused: the feed of the active axis is 0";
+    case StartOutcome::kStarted: return "feed started";
+    case StartOutcome::kNoAxis: return "start refused: no axis selected by the panel yet";
+    case StartOutcome::kWheelMode: return "start refused: feed mode is Wiel (hand wheel)";
+    case StartOutcome::kErrorRaised: return "start refused: an error is pending";
+    case StartOutcome::kNoFeed: return "start refused: the feed of the active axis is 0";
   }
   return {};
 }

@@ -134,14 +134,10 @@ void ControllerModel::tick(double dtMs) {
 
 double ControllerModel::stepsPerMicron(uint8_t axis) const {
   switch (axis) {
-    case kSimY:
-      return m_stepsPerMicron[0];
-    case kSimD:
-      return m_stepsPerMicron[1];
-    case kSimS:
-      return m_stepsPerMicron[2];
-    default:
-      return 1.0;
+    case kSimY: return m_stepsPerMicron[0];
+    case kSimD: return m_stepsPerMicron[1];
+    case kSimS: return m_stepsPerMicron[2];
+    default: return 1.0;
   }
 }
 

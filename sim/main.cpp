@@ -151,9 +151,7 @@ int main(int argc, char** argv) {
         std::fputs(kConsoleHelp, stdout);
         std::fflush(stdout);
         break;
-      case ConsoleAction::kQuit:
-        QCoreApplication::quit();
-        break;
+      case ConsoleAction::kQuit: QCoreApplication::quit(); break;
       case ConsoleAction::kRejected:
         PrintLine(stderr, QString::fromStdString(result.message));
         break;

@@ -34,7 +34,8 @@ void Panel::WriteData() {
   for (int slot = 1; slot <= 15; ++slot) values[slot - 1] = s.SaveValue[slot];
   const std::string path = filePath(DataFileName);
   const std::string error = WriteFileAtomically(path, FormatDataFile(values));
-  if (!error.empty()) std::fprintf(stderr, "tarnex: cannot write %s: %s\n", path.c_str(), error.c_str());
+  if (!error.empty())
+    std::fprintf(stderr, "tarnex: cannot write %s: %s\n", path.c_str(), error.c_str());
 }
 
 void Panel::LeesCalibratie() {
@@ -64,5 +65,6 @@ void Panel::SchrijfCalibratie() {
   const std::string path = filePath(CalFileName);
   const std::string error = WriteFileAtomically(
       path, FormatCalFile(s.YStepsPerMicron, s.DStepsPerMicron, s.SStepsPerMicron));
-  if (!error.empty()) std::fprintf(stderr, "tarnex: cannot write %s: %s\n", path.c_str(), error.c_str());
+  if (!error.empty())
+    std::fprintf(stderr, "tarnex: cannot write %s: %s\n", path.c_str(), error.c_str());
 }

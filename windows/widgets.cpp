@@ -19,12 +19,9 @@ QFont ArialPx(int pixels, bool bold) {
 
 QColor ToQColor(const Color& c) {
   switch (c.kind) {
-    case Color::Default:
-      return QApplication::palette().color(QPalette::Button);
-    case Color::ScrollBar:
-      return QColor::fromRgb(kScrollBarGrey);
-    case Color::Rgb:
-      break;
+    case Color::Default: return QApplication::palette().color(QPalette::Button);
+    case Color::ScrollBar: return QColor::fromRgb(kScrollBarGrey);
+    case Color::Rgb: break;
   }
   return QColor(c.r, c.g, c.b);
 }

@@ -63,8 +63,11 @@ TEST_F(GearTest, NumberOfTeethFromTheEntry) {
     bool opens;
     const char* teeth;
   };
-  const Case cases[] = {{"2.5", true, "002"}, {"3.5", true, "004"}, {"1.999", false, ""},
-                        {"-24", false, ""},   {"0", false, ""}};
+  const Case cases[] = {{"2.5", true, "002"},
+                        {"3.5", true, "004"},
+                        {"1.999", false, ""},
+                        {"-24", false, ""},
+                        {"0", false, ""}};
   for (const Case& c : cases) {
     Panel& p = open(c.entry);
     EXPECT_EQ(p.s.TandwielMode, c.opens) << c.entry;

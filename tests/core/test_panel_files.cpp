@@ -1,7 +1,8 @@
+#include <sys/resource.h>
+
 #include <QDir>
 #include <QFile>
 #include <csignal>
-#include <sys/resource.h>
 
 #include "panel_fixture.h"
 #include "storage/files.h"
@@ -33,7 +34,8 @@ TEST_F(PanelTest, SavedSlotsSurviveARestart) {
   p.ButtSClick();
   p.ButtSaveClick();
   p.ButtXClick();  // X at 0: slot 10 stays 0 but is written
-  EXPECT_EQ(ReadText(path(DataFileName)), "0\n0\n-125000\n0\n0\n0\n0\n0\n0\n0\n0\n0\n0\n0\n-333330\n");
+  EXPECT_EQ(ReadText(path(DataFileName)),
+            "0\n0\n-125000\n0\n0\n0\n0\n0\n0\n0\n0\n0\n0\n0\n-333330\n");
 
   Panel& q = restart();
   EXPECT_EQ(q.s.SaveValue[3], -125000);

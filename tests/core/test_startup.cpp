@@ -66,7 +66,7 @@ TEST_F(PanelTest, CommandLineArgumentsAreExactAndPositional) {
     EXPECT_EQ(p.pointerHidden(), c.hidden) << label;
     EXPECT_EQ(p.v.main.TbxXval.cursorHidden, c.hidden) << label;
     EXPECT_EQ(p.v.main.ButtDblClk.cursorHidden, false) << label;  // keeps its layout pointer
-    EXPECT_TRUE(p.v.main.TbxError.cursorHidden) << label;        // never a pointer
+    EXPECT_TRUE(p.v.main.TbxError.cursorHidden) << label;         // never a pointer
     EXPECT_EQ(p.s.ZeroAll, c.zeroAll) << label;
   }
 }

@@ -1,9 +1,9 @@
 // The real UDP endpoints on loopback, on free ports.
+#include <gtest/gtest.h>
+
 #include <QNetworkDatagram>
 #include <QTest>
 #include <QUdpSocket>
-
-#include <gtest/gtest.h>
 
 #include "app/panel.h"
 #include "link/frames.h"

@@ -2,13 +2,13 @@
 // with free ports, in real time: a target goes out, the simulator moves
 // the axis there, the position comes back on screen; zeroing, link loss and
 // recovery likewise.
+#include <gtest/gtest.h>
+
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QUdpSocket>
-
-#include <gtest/gtest.h>
 
 #include "app/panel.h"
 #include "link/udp_link.h"
@@ -32,9 +32,9 @@ class EndToEnd : public ::testing::Test {
     const uint16_t controllerPort = FreePort();
     const uint16_t panelPort = FreePort();
     sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    sim.start(TARNEX_SIM_PATH, {"--listen", "127.0.0.1", "--port", QString::number(controllerPort),
-                                "--panel", "127.0.0.1", "--panel-port",
-                                QString::number(panelPort), "--interval", "50"});
+    sim.start(TARNEX_SIM_PATH,
+              {"--listen", "127.0.0.1", "--port", QString::number(controllerPort), "--panel",
+               "127.0.0.1", "--panel-port", QString::number(panelPort), "--interval", "50"});
     ASSERT_TRUE(sim.waitForStarted(5000));
 
     PanelOptions options;
@@ -86,8 +86,8 @@ TEST_F(EndToEnd, TargetZeroLinkLossAndRecovery) {
   // Num mode, fastest feed, X to 12.5 mm absolute, then the machine's start key.
   p.ButtVoedingModeClick();
   for (int i = 0; i < 6; ++i) p.ButtVoedingPlusClick();
-  for (auto key : {&Panel::Butt1Click, &Panel::Butt2Click, &Panel::ButtPuntClick,
-                   &Panel::Butt5Click})
+  for (auto key :
+       {&Panel::Butt1Click, &Panel::Butt2Click, &Panel::ButtPuntClick, &Panel::Butt5Click})
     (p.*key)();
   p.ButtAbsoluteClick();
   ASSERT_EQ(p.s.DoelPositie, 12500);

@@ -43,18 +43,12 @@ CommandFrame StartFrame(const Move& m) {
 
 int32_t Reported(const StatusFrame& s, uint8_t axis) {
   switch (axis) {
-    case kSimX:
-      return s.x;
-    case kSimY:
-      return s.y;
-    case kSimZ:
-      return s.z;
-    case kSimD:
-      return s.d;
-    case kSimR:
-      return s.r;
-    case kSimS:
-      return s.s;
+    case kSimX: return s.x;
+    case kSimY: return s.y;
+    case kSimZ: return s.z;
+    case kSimD: return s.d;
+    case kSimR: return s.r;
+    case kSimS: return s.s;
   }
   ADD_FAILURE() << "no axis " << int{axis};
   return 0;

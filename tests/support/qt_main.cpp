@@ -1,7 +1,7 @@
 // Test main for binaries that need widgets: one QApplication per process.
-#include <QApplication>
-
 #include <gtest/gtest.h>
+
+#include <QApplication>
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
