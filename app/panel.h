@@ -20,6 +20,7 @@
 #include "app/panel_view.h"
 #include "app/ports.h"
 #include "app/u_panel.h"
+#include "link/frames.h"
 #include "link/settings.h"
 
 struct PanelOptions {
@@ -169,8 +170,9 @@ class Panel {
   void Sound_Click() { m_sound.Sound_Click(); }
   void Sound_Ding() { m_sound.Sound_Ding(); }
   void digitClick(int digit);
-  void applyStatusFrame(std::string_view frame);  // a whole (>= 91 byte) status frame
-  void activateAxis(t_Axis axis);                 // SelectAxis without its checks and sound
+  // A whole status frame; `bytes` for the raw view in the diagnose window.
+  void applyStatusFrame(const StatusFrame& frame, std::string_view bytes);
+  void activateAxis(t_Axis axis);  // SelectAxis without its checks and sound
   void valueBoxClick(t_Axis axis);
   void letterClick(t_Axis axis);
   void zeroAxis(t_Axis axis);

@@ -86,6 +86,38 @@ std::string EncodeStatusFrame(const StatusFrame& f) {
   return frame;
 }
 
+std::optional<StatusFrame> DecodeStatusFrame(std::string_view bytes) {
+  if (bytes.size() < kStatusFrameSize) return std::nullopt;
+  const auto s32 = [&](std::size_t offset) { return StrLittleToLong(bytes.substr(offset, 4)); };
+  const auto s16 = [&](std::size_t offset) {
+    return static_cast<int16_t>(StrLittleToSignedInt(bytes.substr(offset, 2)));
+  };
+  StatusFrame f;
+  f.x = s32(status::kX);
+  f.y = s32(status::kY);
+  f.z = s32(status::kZ);
+  f.d = s32(status::kD);
+  f.r = s32(status::kR);
+  f.s = s32(status::kS);
+  f.error = ByteAt(bytes, status::kError);
+  f.spindle = ByteAt(bytes, status::kSpindle);
+  f.feed = ByteAt(bytes, status::kFeed);
+  f.snelX = s16(status::kSnelX);
+  f.snelZ = s16(status::kSnelZ);
+  f.pwmX = s16(status::kPwmX);
+  f.pwmZ = s16(status::kPwmZ);
+  f.pwmP = s16(status::kPwmP);
+  f.handwiel = s32(status::kHandwiel);
+  f.iX = s16(status::kIX);
+  f.iZ = s16(status::kIZ);
+  f.iP = s16(status::kIP);
+  f.voedingButtons = ByteAt(bytes, status::kVoedingButtons);
+  f.encoderX = s32(status::kEncoderX);
+  f.encoderZ = s32(status::kEncoderZ);
+  f.diag = s16(status::kDiag);
+  return f;
+}
+
 bool ReadS32(std::string_view bytes, std::size_t offset, int32_t& out) {
   if (!Fits(bytes, offset, 4)) return false;
   out = StrLittleToLong(bytes.substr(offset, 4));

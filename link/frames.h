@@ -64,20 +64,41 @@ std::string EncodeCommandFrame(const CommandFrame& f);
 // nullopt unless exactly 29 bytes starting with 0xAA.
 std::optional<CommandFrame> DecodeCommandFrame(std::string_view bytes);
 
+// One status frame as the controller sent it, in the controller's units.
+// The scales turn the raw numbers into what the panel shows.
 struct StatusFrame {
-  int32_t x = 0, y = 0, z = 0, d = 0, r = 0, s = 0;
-  uint8_t error = 0, spindle = 0, feed = 0;
-  int16_t snelX = 0, snelZ = 0, pwmX = 0, pwmZ = 0, pwmP = 0;
-  int32_t handwiel = 0;
-  int16_t iX = 0, iZ = 0, iP = 0;
-  uint8_t voedingButtons = 0;
-  int32_t encoderX = 0, encoderZ = 0;
-  int16_t diag = 0;
+  int32_t x = 0;                         // micrometres
+  int32_t y = 0;                         // micrometres; steps in fake mode (YStepsPerMicron)
+  int32_t z = 0;                         // micrometres
+  int32_t d = 0;                         // micrometres; steps in fake mode (DStepsPerMicron)
+  int32_t r = 0;                         // steps, 0.15 per millidegree
+  int32_t s = 0;                         // micrometres; steps in fake mode (SStepsPerMicron)
+  uint8_t error = 0;                     // error code, 0 = none
+  uint8_t spindle = 0;                   // 1 = spindle runs, anything else = stopped
+  uint8_t feed = 0;                      // 1 = feed runs, anything else = stopped
+  int16_t snelX = 0, snelZ = 0;          // speed, tenths (kSpeedScale)
+  int16_t pwmX = 0, pwmZ = 0, pwmP = 0;  // PWM, as is
+  int32_t handwiel = 0;                  // hand wheel counts
+  int16_t iX = 0, iZ = 0, iP = 0;        // current, thousandths (kCurrentScale)
+  uint8_t voedingButtons = 0;            // state of the feed keys
+  int32_t encoderX = 0, encoderZ = 0;    // encoder, thousandths (kEncoderScale)
+  int16_t diag = 0;                      // diagnostic number
   friend bool operator==(const StatusFrame&, const StatusFrame&) = default;
 };
 
+namespace status {
+// Raw value / scale = value shown.
+inline constexpr double kPositionScale = 1000.0;  // um -> mm, millidegrees -> degrees
+inline constexpr double kSpeedScale = 10.0;
+inline constexpr double kCurrentScale = 1000.0;
+inline constexpr double kEncoderScale = 1000.0;
+}  // namespace status
+
 // 91 bytes; byte 0 and the unread gaps are 0.
 std::string EncodeStatusFrame(const StatusFrame& f);
+// nullopt when shorter than 91 bytes; bytes after 90 are ignored and byte 0
+// is not looked at.
+std::optional<StatusFrame> DecodeStatusFrame(std::string_view bytes);
 
 // Field access bounded by the datagram: true (and the value) only when the
 // whole field lies inside `bytes`.

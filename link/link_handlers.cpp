@@ -58,42 +58,40 @@ int32_t FromSteps(int32_t steps, double factor) {
 }
 }  // namespace
 
-void Panel::applyStatusFrame(std::string_view m) {
+void Panel::applyStatusFrame(const StatusFrame& f, std::string_view m) {
   auto& mv = v.main;
   auto& dv = v.diagnose;
   const bool fake = s.FakeMode == 1;
-  int32_t raw = 0;
-  uint8_t byte = 0;
-  if (ReadS32(m, status::kX, raw)) s.Xval = raw;
-  if (ReadS32(m, status::kY, raw)) s.Yval = fake ? FromSteps(raw, s.YStepsPerMicron) : raw;
-  if (ReadS32(m, status::kZ, raw)) s.Zval = raw;
-  if (ReadS32(m, status::kD, raw)) s.Dval = fake ? FromSteps(raw, s.DStepsPerMicron) : raw;
-  if (ReadS32(m, status::kR, raw)) s.Rval = RoundToInt32(raw / RStepsPerMilliDegree);
-  if (ReadS32(m, status::kS, raw)) s.Sval = fake ? FromSteps(raw, s.SStepsPerMicron) : raw;
-  mv.TbxXval.text = FormatS33(s.Xval / 1000.0);
-  mv.TbxYval.text = FormatS33(s.Yval / 1000.0);
-  mv.TbxZval.text = FormatS33(s.Zval / 1000.0);
-  mv.TbxDval.text = FormatS33(s.Dval / 1000.0);
-  mv.TbxRval.text = FormatS33(s.Rval / 1000.0);
-  mv.TbxSval.text = FormatS33(s.Sval / 1000.0);
-  if (ReadU8(m, status::kError, byte)) FoutBericht(byte);
-  if (ReadU8(m, status::kSpindle, byte)) s.SpindelIsAan = byte == 1;
-  if (ReadU8(m, status::kFeed, byte)) s.VoedingIsAan = byte == 1;
+  s.Xval = f.x;
+  s.Yval = fake ? FromSteps(f.y, s.YStepsPerMicron) : f.y;
+  s.Zval = f.z;
+  s.Dval = fake ? FromSteps(f.d, s.DStepsPerMicron) : f.d;
+  s.Rval = RoundToInt32(f.r / RStepsPerMilliDegree);
+  s.Sval = fake ? FromSteps(f.s, s.SStepsPerMicron) : f.s;
+  mv.TbxXval.text = FormatS33(s.Xval / status::kPositionScale);
+  mv.TbxYval.text = FormatS33(s.Yval / status::kPositionScale);
+  mv.TbxZval.text = FormatS33(s.Zval / status::kPositionScale);
+  mv.TbxDval.text = FormatS33(s.Dval / status::kPositionScale);
+  mv.TbxRval.text = FormatS33(s.Rval / status::kPositionScale);
+  mv.TbxSval.text = FormatS33(s.Sval / status::kPositionScale);
+  FoutBericht(f.error);
+  s.SpindelIsAan = f.spindle == 1;
+  s.VoedingIsAan = f.feed == 1;
 
   dv.TbxMsgIn = BytesView(m.substr(32), 10);
-  if (ReadS16(m, status::kSnelX, raw)) dv.TbxSnelX = FormatS31(raw / 10.0);
-  if (ReadS16(m, status::kSnelZ, raw)) dv.TbxSnelZ = FormatS31(raw / 10.0);
-  if (ReadS16(m, status::kPwmX, raw)) dv.TbxPwmX = FStr(raw);
-  if (ReadS16(m, status::kPwmZ, raw)) dv.TbxPwmZ = FStr(raw);
-  if (ReadS16(m, status::kPwmP, raw)) dv.TbxPwmP = FStr(raw);
-  if (ReadS32(m, status::kHandwiel, raw)) dv.TbxHandwiel = FormatN80(raw);
-  if (ReadS16(m, status::kIX, raw)) dv.TbxIX = FormatS33(raw / 1000.0);
-  if (ReadS16(m, status::kIZ, raw)) dv.TbxIZ = FormatS33(raw / 1000.0);
-  if (ReadS16(m, status::kIP, raw)) dv.TbxIP = FormatS33(raw / 1000.0);
-  if (ReadU8(m, status::kVoedingButtons, byte)) dv.TbxVoedingButtons = FStr(byte);
-  if (ReadS32(m, status::kEncoderX, raw)) dv.TbxEncoderX = FormatS33(raw / 1000.0);
-  if (ReadS32(m, status::kEncoderZ, raw)) dv.TbxEncoderZ = FormatS33(raw / 1000.0);
-  if (ReadS16(m, status::kDiag, raw)) dv.Edit2 = FStr(raw);
+  dv.TbxSnelX = FormatS31(f.snelX / status::kSpeedScale);
+  dv.TbxSnelZ = FormatS31(f.snelZ / status::kSpeedScale);
+  dv.TbxPwmX = FStr(f.pwmX);
+  dv.TbxPwmZ = FStr(f.pwmZ);
+  dv.TbxPwmP = FStr(f.pwmP);
+  dv.TbxHandwiel = FormatN80(f.handwiel);
+  dv.TbxIX = FormatS33(f.iX / status::kCurrentScale);
+  dv.TbxIZ = FormatS33(f.iZ / status::kCurrentScale);
+  dv.TbxIP = FormatS33(f.iP / status::kCurrentScale);
+  dv.TbxVoedingButtons = FStr(f.voedingButtons);
+  dv.TbxEncoderX = FormatS33(f.encoderX / status::kEncoderScale);
+  dv.TbxEncoderZ = FormatS33(f.encoderZ / status::kEncoderScale);
+  dv.Edit2 = FStr(f.diag);
 
   mv.ButtVoedingMode.enabled = !s.VoedingIsAan;
   mv.ButtVoedingMode.bg = s.VoedingIsAan ? clDefault : clYellow;
@@ -112,7 +110,7 @@ void Panel::UdpRcvReceive(const std::string& datagram, const std::string& source
     s.InMessage = datagram;
     v.diagnose.TbxMsgInLen = FStr(static_cast<int32_t>(datagram.size()));
     // A frame cut short carries no trustworthy fields: only its arrival counts.
-    if (datagram.size() >= kStatusFrameSize) applyStatusFrame(s.InMessage);
+    if (const auto frame = DecodeStatusFrame(s.InMessage)) applyStatusFrame(*frame, s.InMessage);
   }
   EvalSpindelState();
   s.CommunicationTimeout = 20;

@@ -218,11 +218,11 @@ StatusFrame ControllerModel::status() const {
   s.spindle = m_spindleRunning ? 1 : 0;
   s.feed = m_feedRunning ? 1 : 0;
 
-  // Micrometres per ms times 60 is mm/min; the speed fields are in tenths.
+  // Micrometres per ms times 60 is mm/min.
   const double xMmPerMin = m_velocity[kSimX] * 60.0;
   const double zMmPerMin = m_velocity[kSimZ] * 60.0;
-  s.snelX = ToS16(xMmPerMin * 10.0);
-  s.snelZ = ToS16(zMmPerMin * 10.0);
+  s.snelX = ToS16(xMmPerMin * status::kSpeedScale);
+  s.snelZ = ToS16(zMmPerMin * status::kSpeedScale);
   s.pwmX = DrivePwm(xMmPerMin);
   s.pwmZ = DrivePwm(zMmPerMin);
   s.iX = DriveCurrent(s.pwmX);

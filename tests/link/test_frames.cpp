@@ -155,40 +155,98 @@ StatusFrame DistinctStatus() {
   return f;
 }
 
+// clang-format off
+// DistinctStatus() as bytes.
+const std::string kDistinctStatusBytes = Bytes(
+    "00"            //  0 not read
+    "18 FC FF FF"   //  1 X -1000
+    "E9 03 00 00"   //  5 Y 1001
+    "04 03 02 01"   //  9 Z 0x01020304
+    "00 00 00 80"   // 13 D int32 min
+    "BC 34 00 00"   // 17 R 13500
+    "FF FF FF FF"   // 21 S -1
+    "FE"            // 25 error code
+    "01"            // 26 spindle runs
+    "02"            // 27 feed (not 1: not running)
+    "9C FF"         // 28 speed X -100
+    "FF 7F"         // 30 speed Z int16 max
+    "00 80"         // 32 PWM X int16 min
+    "34 12"         // 34 PWM Z
+    "FE FF"         // 36 PWM P -2
+    "2E FB FF FF"   // 38 hand wheel -1234
+    "00 00 00 00 00 00 00 00 00 00 00"   // 42..52 not read
+    "00 00 00 00 00 00 00 00 00 00 00"   // 53..63 not read
+    "E8 03"         // 64 current X 1000
+    "18 FC"         // 66 current Z -1000
+    "07 00"         // 68 current P 7
+    "00 00 00 00 00 00 00 00 00 00"      // 70..79 not read
+    "81"            // 80 feed keys
+    "78 56 34 12"   // 81 encoder X
+    "FF FF FF 7F"   // 85 encoder Z int32 max
+    "0E 0F");       // 89 diagnostic number
+// clang-format on
 }  // namespace
 
 TEST(StatusFrame, EncodesEveryFieldAtItsOffset) {
-  // clang-format off
-  const std::string expected = Bytes(
-      "00"            //  0 not read
-      "18 FC FF FF"   //  1 X -1000
-      "E9 03 00 00"   //  5 Y 1001
-      "04 03 02 01"   //  9 Z 0x01020304
-      "00 00 00 80"   // 13 D int32 min
-      "BC 34 00 00"   // 17 R 13500
-      "FF FF FF FF"   // 21 S -1
-      "FE"            // 25 error code
-      "01"            // 26 spindle runs
-      "02"            // 27 feed (not 1: not running)
-      "9C FF"         // 28 speed X -100
-      "FF 7F"         // 30 speed Z int16 max
-      "00 80"         // 32 PWM X int16 min
-      "34 12"         // 34 PWM Z
-      "FE FF"         // 36 PWM P -2
-      "2E FB FF FF"   // 38 hand wheel -1234
-      "00 00 00 00 00 00 00 00 00 00 00"   // 42..52 not read
-      "00 00 00 00 00 00 00 00 00 00 00"   // 53..63 not read
-      "E8 03"         // 64 current X 1000
-      "18 FC"         // 66 current Z -1000
-      "07 00"         // 68 current P 7
-      "00 00 00 00 00 00 00 00 00 00"      // 70..79 not read
-      "81"            // 80 feed keys
-      "78 56 34 12"   // 81 encoder X
-      "FF FF FF 7F"   // 85 encoder Z int32 max
-      "0E 0F");       // 89 diagnostic number
-  // clang-format on
-  ASSERT_EQ(expected.size(), kStatusFrameSize);
-  EXPECT_EQ(Hex(EncodeStatusFrame(DistinctStatus())), Hex(expected));
+  ASSERT_EQ(kDistinctStatusBytes.size(), kStatusFrameSize);
+  EXPECT_EQ(Hex(EncodeStatusFrame(DistinctStatus())), Hex(kDistinctStatusBytes));
+}
+
+TEST(StatusFrame, DecodesEveryFieldFromItsOffset) {
+  const auto decoded = DecodeStatusFrame(kDistinctStatusBytes);
+  ASSERT_TRUE(decoded.has_value());
+  EXPECT_EQ(*decoded, DistinctStatus());
+}
+
+TEST(StatusFrame, DecodeNeedsNinetyOneBytesAndIgnoresByteZeroAndTheTail) {
+  const std::string frame = kDistinctStatusBytes;
+  std::string startByte = frame;
+  startByte[0] = '\xAA';
+  std::string gapsFilled = frame;
+  for (std::size_t i = 42; i < 64; ++i) gapsFilled[i] = '\x5A';
+  for (std::size_t i = 70; i < 80; ++i) gapsFilled[i] = '\xA5';
+  const struct {
+    const char* name;
+    std::string bytes;
+    bool decodes;
+  } cases[] = {
+      {"empty", "", false},
+      {"one byte short", frame.substr(0, kStatusFrameSize - 1), false},
+      {"command-frame length", frame.substr(0, kCommandFrameSize), false},
+      {"exactly 91", frame, true},
+      {"200 bytes, tail not zero", frame + std::string(109, '\xFF'), true},
+      {"byte 0 not zero", startByte, true},
+      {"unread gaps not zero", gapsFilled, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto decoded = DecodeStatusFrame(c.bytes);
+    ASSERT_EQ(decoded.has_value(), c.decodes);
+    if (decoded) {
+      EXPECT_EQ(*decoded, DistinctStatus());
+    }
+  }
+}
+
+TEST(StatusFrame, RoundTripsRandomFrames) {
+  std::mt19937 rng(20261216);
+  auto s32 = [&] { return static_cast<int32_t>(rng()); };
+  auto s16 = [&] { return static_cast<int16_t>(rng() & 0xFFFF); };
+  auto u8 = [&] { return static_cast<uint8_t>(rng() & 0xFF); };
+  for (int i = 0; i < 10000; ++i) {
+    StatusFrame f;
+    f.x = s32(), f.y = s32(), f.z = s32(), f.d = s32(), f.r = s32(), f.s = s32();
+    f.error = u8(), f.spindle = u8(), f.feed = u8();
+    f.snelX = s16(), f.snelZ = s16(), f.pwmX = s16(), f.pwmZ = s16(), f.pwmP = s16();
+    f.handwiel = s32();
+    f.iX = s16(), f.iZ = s16(), f.iP = s16();
+    f.voedingButtons = u8();
+    f.encoderX = s32(), f.encoderZ = s32();
+    f.diag = s16();
+    const auto decoded = DecodeStatusFrame(EncodeStatusFrame(f));
+    ASSERT_TRUE(decoded.has_value());
+    ASSERT_EQ(*decoded, f) << Hex(EncodeStatusFrame(f));
+  }
 }
 
 TEST(StatusFrame, ReadersGiveBackEveryEncodedField) {
