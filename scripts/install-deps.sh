@@ -15,6 +15,8 @@ PACKAGES=(
   locales
   # headless audio capture in the sound tests
   jackd2
+  # the Wireshark dissector's tests
+  tshark
 )
 
 missing=()
@@ -31,6 +33,8 @@ if [ ${#missing[@]} -gt 0 ]; then
   fi
   echo "install-deps: installing ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
+  # tshark asks whether non-root users may capture: they may not.
+  echo "wireshark-common wireshark-common/install-setuid boolean false" | debconf-set-selections
   apt-get update -qq
   apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
