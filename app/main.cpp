@@ -1,16 +1,21 @@
 // The program: reads the link settings, creates the panel and its three
 // windows in their fixed order and runs the Qt event loop.
 #include <QApplication>
+#include <QSysInfo>
 #include <QThread>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/frm_tarnex.h"
 #include "app/panel.h"
+#include "link/mqtt_settings.h"
 #include "link/settings.h"
 #include "link/udp_link.h"
+#include "mqtt/mqtt_publisher.h"
+#include "mqtt/status_feed.h"
 #include "sound/panel_sound.h"
 #include "util/standard_fds.h"
 #include "windows/u_diagnose.h"
@@ -64,6 +69,16 @@ int main(int argc, char** argv) {
   AppProcess process;
   Panel panel(sound, link, process, options);
 
+  // Read-only status to an MQTT broker, only with [Mqtt] Host in Tarnex.ini.
+  std::unique_ptr<MqttPublisher> mqtt;
+  std::unique_ptr<StatusFeed> statusFeed;
+  if (const auto mqttSettings =
+          LoadMqttSettings("Tarnex.ini", QSysInfo::machineHostName().toStdString())) {
+    mqtt = std::make_unique<MqttPublisher>(*mqttSettings);
+    if (mqtt->start())
+      statusFeed = std::make_unique<StatusFeed>(panel, *mqtt, mqttSettings->Machine);
+  }
+
   TFrmTarnex* panelWindow = nullptr;
   auto redraw = [&panelWindow] {
     if (panelWindow) panelWindow->redrawAll();
@@ -90,6 +105,7 @@ int main(int argc, char** argv) {
   frmTarnex.show();
   frmTarnex.startTimers();
   tandwielen.startTimers();
+  if (statusFeed) statusFeed->start();
 
   const int code = QApplication::exec();
   panel.FormDestroy();

@@ -137,6 +137,8 @@ class Panel {
 
   // --- error line
   void FoutBericht(uint8_t code);
+  // The code whose text the error box shows; 255 (no link) until the first.
+  uint8_t shownErrorCode() const { return m_shownErrorCode; }
   void ToonFout(const std::string& text);
   void TbxErrorClick();
 
@@ -185,4 +187,5 @@ class Panel {
   ProcessControl& m_process;
   PanelOptions m_options;
   bool m_hideCursors = false;
+  uint8_t m_shownErrorCode = 255;
 };

@@ -3,7 +3,10 @@
 #include "app/panel.h"
 #include "machine/machine_rules.h"
 
-void Panel::FoutBericht(uint8_t code) { ToonFout(ErrorText(code)); }
+void Panel::FoutBericht(uint8_t code) {
+  m_shownErrorCode = code;
+  ToonFout(ErrorText(code));
+}
 
 void Panel::ToonFout(const std::string& text) {
   v.main.TbxError.text = text;

@@ -17,6 +17,8 @@ PACKAGES=(
   jackd2
   # the Wireshark dissector's tests
   tshark
+  # status publishing to MQTT, and the broker its tests start
+  libmosquitto-dev mosquitto
 )
 
 missing=()

@@ -1,0 +1,32 @@
+// The [Mqtt] section of "Tarnex.ini": where the panel publishes its status.
+// Publishing is read-only: the panel never subscribes to anything.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+struct MqttSettings {
+  std::string Host;
+  uint16_t Port = 1883;
+  std::string Prefix = "tarnex";
+  std::string Machine;  // default: the host name
+  std::string Username;
+  std::string Password;  // never logged
+  std::string CaFile;    // TLS when set
+  int KeepAlive = 60;    // seconds
+
+  std::string statusTopic() const { return Prefix + "/" + Machine + "/status"; }
+  std::string onlineTopic() const { return Prefix + "/" + Machine + "/online"; }
+};
+
+// Every key the section knows, for the check of unknown keys.
+inline constexpr const char* kMqttKeys[] = {"Host",     "Port",     "Prefix", "Machine",
+                                            "Username", "Password", "CaFile", "KeepAlive"};
+
+// nullopt unless the file has an [Mqtt] section with a Host: no section, no
+// connection attempt. A bad Port or KeepAlive keeps its default; a Prefix
+// or Machine that is empty or holds an MQTT wildcard keeps its default (the
+// host name has '/', '+' and '#' replaced by '_').
+std::optional<MqttSettings> LoadMqttSettings(const std::string& iniPath,
+                                             const std::string& hostName);

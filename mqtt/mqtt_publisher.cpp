@@ -1,0 +1,158 @@
+#include "mqtt/mqtt_publisher.h"
+
+#include <mosquitto.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <fstream>
+
+#include "util/event_log.h"
+
+namespace {
+constexpr int kQos = 1;
+constexpr int kLoopTimeoutMs = 250;  // also the longest a stop waits for the loop
+constexpr int kMaxBackoffS = 30;
+
+// Sets up libmosquitto once per process.
+void InitLibrary() {
+  static const int once = [] {
+    mosquitto_lib_init();
+    return 0;
+  }();
+  (void)once;
+}
+
+std::string Reason(int rc) {
+  if (rc == MOSQ_ERR_ERRNO) return std::strerror(errno);
+  return mosquitto_strerror(rc);
+}
+}  // namespace
+
+MqttPublisher::MqttPublisher(MqttSettings settings) : m_settings(std::move(settings)) {
+  m_statusTopic = m_settings.statusTopic();
+  m_onlineTopic = m_settings.onlineTopic();
+  m_where = m_settings.Host + ":" + std::to_string(m_settings.Port);
+}
+
+MqttPublisher::~MqttPublisher() {
+  if (m_mosq) {
+    m_stopping = true;
+    {
+      const std::lock_guard lock(m_mutex);
+      if (m_connected)
+        mosquitto_publish(m_mosq, nullptr, m_onlineTopic.c_str(), 5, "false", kQos, true);
+    }
+    mosquitto_disconnect(m_mosq);
+    {
+      const std::lock_guard lock(m_stopMutex);
+      m_stopCv.notify_all();
+    }
+    if (m_thread.joinable()) m_thread.join();
+    mosquitto_destroy(m_mosq);
+  }
+}
+
+bool MqttPublisher::start() {
+  InitLibrary();
+  const MqttSettings& s = m_settings;
+  event_log::Writef("MQTT: publishing status to %s as %s (%s, user %s, password %s)",
+                    m_where.c_str(), m_statusTopic.c_str(), s.CaFile.empty() ? "no TLS" : "TLS",
+                    s.Username.empty() ? "none" : "set", s.Password.empty() ? "unset" : "set");
+  m_mosq = mosquitto_new(nullptr, true, this);
+  int rc = m_mosq ? MOSQ_ERR_SUCCESS : MOSQ_ERR_NOMEM;
+  // Our own thread drives the loop: the library must lock for it.
+  if (rc == MOSQ_ERR_SUCCESS) rc = mosquitto_threaded_set(m_mosq, true);
+  if (rc == MOSQ_ERR_SUCCESS)
+    rc = mosquitto_will_set(m_mosq, m_onlineTopic.c_str(), 5, "false", kQos, true);
+  if (rc == MOSQ_ERR_SUCCESS && !s.Username.empty())
+    rc = mosquitto_username_pw_set(m_mosq, s.Username.c_str(),
+                                   s.Password.empty() ? nullptr : s.Password.c_str());
+  if (rc == MOSQ_ERR_SUCCESS && !s.CaFile.empty())
+    rc = mosquitto_tls_set(m_mosq, s.CaFile.c_str(), nullptr, nullptr, nullptr, nullptr);
+  if (rc != MOSQ_ERR_SUCCESS) {
+    event_log::Writef("MQTT: not publishing: %s", Reason(rc).c_str());
+    if (m_mosq) mosquitto_destroy(m_mosq);
+    m_mosq = nullptr;
+    return false;
+  }
+  mosquitto_connect_callback_set(m_mosq, &MqttPublisher::OnConnect);
+  mosquitto_disconnect_callback_set(m_mosq, &MqttPublisher::OnDisconnect);
+  m_thread = std::thread([this] { run(); });
+  return true;
+}
+
+void MqttPublisher::publishStatus(std::string json) {
+  const std::lock_guard lock(m_mutex);
+  m_latest = std::move(json);
+  if (m_connected) publishLatestLocked();
+}
+
+void MqttPublisher::publishLatestLocked() {
+  if (m_latest.empty()) return;
+  mosquitto_publish(m_mosq, nullptr, m_statusTopic.c_str(), static_cast<int>(m_latest.size()),
+                    m_latest.data(), kQos, true);
+}
+
+void MqttPublisher::OnConnect(mosquitto* mosq, void* self, int rc) {
+  auto* p = static_cast<MqttPublisher*>(self);
+  if (rc != 0) {
+    p->setState(State::kDown,
+                std::string("refused by the broker: ") + mosquitto_connack_string(rc));
+    return;
+  }
+  const std::lock_guard lock(p->m_mutex);
+  mosquitto_publish(mosq, nullptr, p->m_onlineTopic.c_str(), 4, "true", kQos, true);
+  p->m_connected = true;
+  p->publishLatestLocked();
+  p->setState(State::kUp, "");
+}
+
+void MqttPublisher::OnDisconnect(mosquitto*, void* self, int rc) {
+  auto* p = static_cast<MqttPublisher*>(self);
+  p->m_connected = false;
+  if (!p->m_stopping) p->setState(State::kDown, Reason(rc == 0 ? MOSQ_ERR_CONN_LOST : rc));
+}
+
+void MqttPublisher::setState(State state, const std::string& why) {
+  if (state == m_state) return;
+  if (state == State::kUp) {
+    event_log::Writef("MQTT: connected to %s", m_where.c_str());
+  } else if (m_state == State::kUp) {
+    event_log::Writef("MQTT: connection to %s lost (%s); reconnecting", m_where.c_str(),
+                      why.c_str());
+  } else {
+    event_log::Writef("MQTT: cannot connect to %s (%s); retrying", m_where.c_str(), why.c_str());
+  }
+  m_state = state;
+}
+
+bool MqttPublisher::waitBackoff(int seconds) {
+  std::unique_lock lock(m_stopMutex);
+  return !m_stopCv.wait_for(lock, std::chrono::seconds(seconds),
+                            [this] { return m_stopping.load(); });
+}
+
+void MqttPublisher::run() {
+  int backoff = 1;
+  bool everTried = false;
+  while (!m_stopping) {
+    // Name look-up and TCP connect happen here, never on the GUI thread.
+    int rc = everTried ? mosquitto_reconnect_async(m_mosq)
+                       : mosquitto_connect_async(m_mosq, m_settings.Host.c_str(), m_settings.Port,
+                                                 m_settings.KeepAlive);
+    everTried = true;
+    while (rc == MOSQ_ERR_SUCCESS && !m_stopping) {
+      rc = mosquitto_loop(m_mosq, kLoopTimeoutMs, 1);
+      if (m_connected) backoff = 1;
+    }
+    m_connected = false;
+    if (m_stopping) break;
+    setState(State::kDown, Reason(rc));
+    if (!waitBackoff(backoff)) break;
+    backoff = std::min(backoff * 2, kMaxBackoffS);
+  }
+  // Lets the last publishes and the disconnect out.
+  for (int i = 0; i < 4 && mosquitto_loop(m_mosq, 50, 1) == MOSQ_ERR_SUCCESS; ++i) {
+  }
+}

@@ -1,0 +1,60 @@
+// Publishes the panel's status to an MQTT broker. Read-only by design: it
+// never subscribes, and nothing the broker sends reaches the panel.
+//
+// All network work (name look-up, connect, TLS, keep-alive, reconnect with
+// back-off) runs on the publisher's own thread, which drives libmosquitto's
+// network loop. The GUI thread only hands over finished JSON text.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "link/mqtt_settings.h"
+
+struct mosquitto;
+
+class MqttPublisher {
+ public:
+  explicit MqttPublisher(MqttSettings settings);
+  // Publishes online = false, disconnects and stops the thread.
+  ~MqttPublisher();
+  MqttPublisher(const MqttPublisher&) = delete;
+  MqttPublisher& operator=(const MqttPublisher&) = delete;
+
+  // Starts the network thread; false (with one log line) when the library
+  // refuses the settings.
+  bool start();
+
+  // Any thread. Keeps `json` as the latest status and sends it now when
+  // connected (queued to the network thread, never waiting on the network),
+  // else on the next connect.
+  void publishStatus(std::string json);
+
+  bool connected() const { return m_connected.load(); }
+
+ private:
+  enum class State { kStarting, kUp, kDown };
+  static void OnConnect(mosquitto* mosq, void* self, int rc);
+  static void OnDisconnect(mosquitto* mosq, void* self, int rc);
+
+  void run();
+  void setState(State state, const std::string& why);
+  void publishLatestLocked();
+  bool waitBackoff(int seconds);  // false when stopping
+
+  MqttSettings m_settings;
+  std::string m_statusTopic, m_onlineTopic, m_where;
+  mosquitto* m_mosq = nullptr;
+  std::thread m_thread;
+  std::atomic<bool> m_connected{false};
+  std::atomic<bool> m_stopping{false};
+  std::mutex m_mutex;  // m_latest, and the order of status publishes
+  std::string m_latest;
+  std::mutex m_stopMutex;
+  std::condition_variable m_stopCv;
+  State m_state = State::kStarting;  // network thread only
+};

@@ -1,0 +1,24 @@
+#include "mqtt/status_feed.h"
+
+#include <QDateTime>
+
+#include "app/panel.h"
+#include "mqtt/mqtt_publisher.h"
+
+StatusFeed::StatusFeed(const Panel& panel, MqttPublisher& publisher, std::string machine)
+    : m_panel(panel), m_publisher(publisher), m_machine(std::move(machine)) {
+  m_clock.start();
+  m_timer.setInterval(kSampleMs);
+  QObject::connect(&m_timer, &QTimer::timeout, [this] { sample(); });
+}
+
+void StatusFeed::start() {
+  sample();
+  m_timer.start();
+}
+
+void StatusFeed::sample() {
+  const StatusSnapshot snap = TakeStatusSnapshot(m_panel.s, m_panel.shownErrorCode());
+  if (!m_pacer.due(snap, m_clock.elapsed())) return;
+  m_publisher.publishStatus(StatusJson(snap, m_machine, QDateTime::currentMSecsSinceEpoch()));
+}

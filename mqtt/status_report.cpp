@@ -1,0 +1,104 @@
+#include "mqtt/status_report.h"
+
+#include <cstdio>
+#include <ctime>
+
+#include "machine/machine_rules.h"
+
+StatusSnapshot TakeStatusSnapshot(const PanelState& s, uint8_t errorCode) {
+  StatusSnapshot snap;
+  snap.positions = {s.Xval, s.Yval, s.Zval, s.Dval, s.Rval, s.Sval};
+  snap.activeAxis = s.ActieveAs;
+  snap.errorCode = errorCode;
+  // A status frame within the last 20 command ticks.
+  snap.linkUp = s.CommunicationTimeout > 0;
+  snap.spindleRunning = s.SpindelIsAan;
+  snap.feedRunning = s.VoedingIsAan;
+  snap.feedMode = s.VoedingMode;
+  snap.coolantMode = s.KoelMode;
+  return snap;
+}
+
+std::string JsonString(std::string_view text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (u < 0x20 || u == 0x7F) {
+          char escaped[8];
+          std::snprintf(escaped, sizeof escaped, "\\u%04x", u);
+          out += escaped;
+        } else {
+          out += c;  // UTF-8 passes through
+        }
+    }
+  }
+  return out + "\"";
+}
+
+namespace {
+// Thousandths as a decimal number with three decimals, whatever the locale.
+std::string Thousandths(int32_t value) {
+  const int64_t v = value;
+  const int64_t magnitude = v < 0 ? -v : v;
+  char text[32];
+  std::snprintf(text, sizeof text, "%s%lld.%03lld", v < 0 ? "-" : "",
+                static_cast<long long>(magnitude / 1000), static_cast<long long>(magnitude % 1000));
+  return text;
+}
+
+std::string IsoTime(int64_t unixMs) {
+  const auto seconds = static_cast<std::time_t>(unixMs / 1000);
+  std::tm utc{};
+  gmtime_r(&seconds, &utc);
+  char text[96];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900,
+                utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec,
+                static_cast<int>(unixMs % 1000));
+  return text;
+}
+
+const char* Bool(bool b) { return b ? "true" : "false"; }
+}  // namespace
+
+std::string StatusJson(const StatusSnapshot& snap, std::string_view machine, int64_t unixMs) {
+  static constexpr const char* kAxes[] = {"X", "Y", "Z", "D", "R", "S"};
+  std::string json = "{\"machine\":" + JsonString(machine);
+  json += ",\"time\":" + JsonString(IsoTime(unixMs));
+  json += ",\"positions\":{";
+  for (std::size_t i = 0; i < snap.positions.size(); ++i) {
+    if (i > 0) json += ',';
+    json += std::string("\"") + kAxes[i] + "\":" + Thousandths(snap.positions[i]);
+  }
+  json += "},\"units\":{\"linear\":\"mm\",\"R\":\"degrees\"}";
+  json += ",\"activeAxis\":";
+  if (snap.activeAxis >= AxX && snap.activeAxis <= AxS)
+    json += JsonString(kAxes[snap.activeAxis - AxX]);
+  else
+    json += "null";
+  json += ",\"error\":{\"code\":" + std::to_string(snap.errorCode) +
+          ",\"text\":" + JsonString(ErrorText(snap.errorCode)) + "}";
+  json += std::string(",\"link\":") + (snap.linkUp ? "\"up\"" : "\"lost\"");
+  json += std::string(",\"spindleRunning\":") + Bool(snap.spindleRunning);
+  json += std::string(",\"feedRunning\":") + Bool(snap.feedRunning);
+  json += ",\"feedMode\":" + JsonString(VoedingModeCaption(snap.feedMode));
+  json += ",\"coolantMode\":" + JsonString(KoelModeCaption(snap.coolantMode));
+  return json + "}";
+}
+
+bool PublishPacer::due(const StatusSnapshot& snap, int64_t nowMs) {
+  if (m_last) {
+    const int64_t since = nowMs - m_lastMs;
+    if (since < kMinGapMs) return false;
+    if (snap == *m_last && since < kMaxGapMs) return false;
+  }
+  m_last = snap;
+  m_lastMs = nowMs;
+  return true;
+}

@@ -1,0 +1,49 @@
+// What the panel publishes about itself: a snapshot of the shown status,
+// its JSON text, and the pace of publishing. Pure: no broker, no clock.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/u_panel.h"
+
+struct StatusSnapshot {
+  // X, Y, Z, D, R, S as the value boxes show them: thousandths of a
+  // millimetre, of a degree for R.
+  std::array<int32_t, 6> positions{};
+  t_Axis activeAxis = AxNone;
+  uint8_t errorCode = 255;
+  bool linkUp = false;
+  bool spindleRunning = false;
+  bool feedRunning = false;
+  t_VoedingMode feedMode = vmNummeriek;
+  t_KoelMode coolantMode = kmUit;
+  friend bool operator==(const StatusSnapshot&, const StatusSnapshot&) = default;
+};
+
+// `errorCode` is the code the error box shows.
+StatusSnapshot TakeStatusSnapshot(const PanelState& s, uint8_t errorCode);
+
+// A JSON string literal, quotes included.
+std::string JsonString(std::string_view text);
+
+// One JSON object; `unixMs` is the time stamp (UTC, milliseconds).
+std::string StatusJson(const StatusSnapshot& snap, std::string_view machine, int64_t unixMs);
+
+// On change, at most every kMinGapMs; unchanged, at least every kMaxGapMs.
+class PublishPacer {
+ public:
+  static constexpr int64_t kMinGapMs = 200;
+  static constexpr int64_t kMaxGapMs = 10000;
+
+  // Whether the snapshot taken at `nowMs` (a steady clock) goes out now;
+  // true also records it as published.
+  bool due(const StatusSnapshot& snap, int64_t nowMs);
+
+ private:
+  std::optional<StatusSnapshot> m_last;
+  int64_t m_lastMs = 0;
+};

@@ -1,0 +1,433 @@
+// The tarnex program publishing to a real Mosquitto broker on loopback: the
+// test is the controller (status frames from the simulator's model) and an
+// MQTT subscriber, and it stops, restarts or kills the others.
+//
+// The broker's port: mosquitto cannot report a port it picked itself, so
+// the test offers it a random one and takes another when the broker says
+// the address is in use. The panel's status port is random as well; a
+// collision there shows as a status with the link lost.
+#include <gtest/gtest.h>
+#include <mosquitto.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QUdpSocket>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <random>
+#include <thread>
+
+#include "link/frames.h"
+#include "sim/controller_model.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+uint16_t RandomPort() {
+  static std::mt19937 rng(static_cast<unsigned>(getpid()) ^
+                          static_cast<unsigned>(Clock::now().time_since_epoch().count()));
+  return static_cast<uint16_t>(20000 + rng() % 40000);
+}
+
+class Broker {
+ public:
+  explicit Broker(const QString& dir) : m_dir(dir) {}
+  ~Broker() { stop(); }
+
+  // Starts on `port`, or on a random free one when 0.
+  bool start(uint16_t port = 0) {
+    for (int attempt = 0; attempt < 20; ++attempt) {
+      const uint16_t tryPort = port ? port : RandomPort();
+      const Outcome outcome = startOn(tryPort);
+      if (outcome == Outcome::kRunning) {
+        m_port = tryPort;
+        return true;
+      }
+      if (outcome == Outcome::kFailed || port) return false;
+    }
+    return false;
+  }
+
+  void stop() {
+    if (m_process.state() == QProcess::NotRunning) return;
+    m_process.terminate();
+    if (!m_process.waitForFinished(5000)) {
+      m_process.kill();
+      m_process.waitForFinished(5000);
+    }
+    m_log += m_process.readAllStandardError().toStdString();
+  }
+
+  uint16_t port() const { return m_port; }
+  std::string log() {
+    m_log += m_process.readAllStandardError().toStdString();
+    return m_log;
+  }
+
+ private:
+  enum class Outcome { kRunning, kPortTaken, kFailed };
+
+  Outcome startOn(uint16_t port) {
+    const QString conf = m_dir + "/mosquitto.conf";
+    QFile file(conf);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return Outcome::kFailed;
+    file.write(QString("listener %1 127.0.0.1\nallow_anonymous true\npersistence false\n"
+                       "log_dest stderr\nlog_type all\nconnection_messages true\n")
+                   .arg(port)
+                   .toUtf8());
+    file.close();
+    m_process.start(QStandardPaths::findExecutable("mosquitto", {"/usr/sbin", "/usr/bin"}),
+                    {"-c", conf});
+    if (!m_process.waitForStarted(5000)) return Outcome::kFailed;
+    const std::string ready = "listen socket on port " + std::to_string(port);
+    std::string out;
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (Clock::now() < deadline) {
+      m_process.waitForReadyRead(100);
+      out += m_process.readAllStandardError().toStdString();
+      if (out.find("in use") != std::string::npos || m_process.state() == QProcess::NotRunning) {
+        m_process.waitForFinished(5000);
+        return out.find("in use") != std::string::npos ? Outcome::kPortTaken : Outcome::kFailed;
+      }
+      if (out.find(ready) != std::string::npos) {
+        m_log += out;
+        return Outcome::kRunning;
+      }
+    }
+    return Outcome::kFailed;
+  }
+
+  QString m_dir;
+  QProcess m_process;
+  uint16_t m_port = 0;
+  std::string m_log;
+};
+
+struct Message {
+  std::string topic;
+  std::string payload;
+  bool retained = false;
+};
+
+// Collects every message under a topic filter, on libmosquitto's thread.
+class Subscriber {
+ public:
+  Subscriber(uint16_t port, const std::string& filter) : m_filter(filter) {
+    mosquitto_lib_init();
+    m_mosq = mosquitto_new(nullptr, true, this);
+    mosquitto_connect_callback_set(m_mosq, [](mosquitto* m, void* self, int rc) {
+      if (rc == 0)
+        mosquitto_subscribe(m, nullptr, static_cast<Subscriber*>(self)->m_filter.c_str(), 1);
+    });
+    mosquitto_message_callback_set(
+        m_mosq, [](mosquitto*, void* self, const mosquitto_message* msg) {
+          auto* s = static_cast<Subscriber*>(self);
+          const std::lock_guard lock(s->m_mutex);
+          s->m_messages.push_back({msg->topic,
+                                   std::string(static_cast<const char*>(msg->payload),
+                                               static_cast<std::size_t>(msg->payloadlen)),
+                                   msg->retain});
+        });
+    m_ok = mosquitto_connect(m_mosq, "127.0.0.1", port, 10) == MOSQ_ERR_SUCCESS &&
+           mosquitto_loop_start(m_mosq) == MOSQ_ERR_SUCCESS;
+  }
+  ~Subscriber() {
+    mosquitto_disconnect(m_mosq);
+    mosquitto_loop_stop(m_mosq, false);
+    mosquitto_destroy(m_mosq);
+  }
+  bool ok() const { return m_ok; }
+
+  // Waits (running the Qt event loop) for a message that satisfies `wanted`.
+  std::optional<Message> waitFor(const std::function<bool(const Message&)>& wanted,
+                                 int ms = 10000) {
+    std::optional<Message> found;
+    (void)QTest::qWaitFor(
+        [&] {
+          const std::lock_guard lock(m_mutex);
+          for (const Message& m : m_messages)
+            if (wanted(m)) found = m;
+          return found.has_value();
+        },
+        ms);
+    return found;
+  }
+
+  std::vector<Message> messages() {
+    const std::lock_guard lock(m_mutex);
+    return m_messages;
+  }
+
+ private:
+  std::string m_filter;
+  mosquitto* m_mosq = nullptr;
+  bool m_ok = false;
+  std::mutex m_mutex;
+  std::vector<Message> m_messages;
+};
+
+// The controller's command port: a blocking socket on its own thread, so
+// the gaps it measures are the panel's and not the test's event loop.
+class CommandReceiver {
+ public:
+  CommandReceiver() {
+    m_fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = 0;
+    m_ok = m_fd >= 0 && ::bind(m_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    socklen_t len = sizeof addr;
+    m_ok = m_ok && ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0;
+    m_port = ntohs(addr.sin_port);
+    timeval timeout{0, 100000};
+    ::setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    m_thread = std::thread([this] { run(); });
+  }
+  ~CommandReceiver() {
+    m_stop = true;
+    m_thread.join();
+    if (m_fd >= 0) ::close(m_fd);
+  }
+  bool ok() const { return m_ok; }
+  uint16_t port() const { return m_port; }
+  int frames() const { return m_frames; }
+  // Longest time between two command frames since the last reset, in ms.
+  double maxGapMs() const { return static_cast<double>(m_maxGapUs.load()) / 1000.0; }
+  void resetGaps() { m_maxGapUs = 0; }
+
+ private:
+  void run() {
+    char buffer[256];
+    Clock::time_point last{};
+    while (!m_stop) {
+      if (::recv(m_fd, buffer, sizeof buffer, 0) < 0) continue;
+      const auto now = Clock::now();
+      if (m_frames++ > 0) {
+        const auto gap = std::chrono::duration_cast<std::chrono::microseconds>(now - last);
+        if (gap.count() > m_maxGapUs) m_maxGapUs = gap.count();
+      }
+      last = now;
+    }
+  }
+
+  int m_fd = -1;
+  bool m_ok = false;
+  uint16_t m_port = 0;
+  std::thread m_thread;
+  std::atomic<bool> m_stop{false};
+  std::atomic<int> m_frames{0};
+  std::atomic<int64_t> m_maxGapUs{0};
+};
+
+QJsonObject Json(const std::string& payload) {
+  return QJsonDocument::fromJson(QByteArray::fromStdString(payload)).object();
+}
+
+class BrokerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (QStandardPaths::findExecutable("mosquitto", {"/usr/sbin", "/usr/bin"}).isEmpty())
+      GTEST_SKIP() << "mosquitto is not installed (apt-get install mosquitto)";
+    ASSERT_TRUE(m_dir.isValid());
+    ASSERT_TRUE(m_controller.ok());
+    m_broker = std::make_unique<Broker>(m_dir.path());
+    ASSERT_TRUE(m_broker->start()) << m_broker->log();
+    m_prefix = "tarnex-test-" + std::to_string(getpid());
+    m_statusPort = RandomPort();
+    // Status frames go out every 50 ms from the test's event loop.
+    m_statusTimer.setInterval(50);
+    QObject::connect(&m_statusTimer, &QTimer::timeout, [this] {
+      const std::string frame = EncodeStatusFrame(m_model.status());
+      m_statusOut.writeDatagram(frame.data(), static_cast<qint64>(frame.size()),
+                                QHostAddress("127.0.0.1"), m_statusPort);
+    });
+  }
+
+  void TearDown() override {
+    if (m_panel.state() != QProcess::NotRunning) {
+      m_panel.kill();
+      m_panel.waitForFinished(5000);
+    }
+  }
+
+  void writeIni(bool withMqtt) {
+    QString text = QString(
+                       "[Link]\nControllerIP=127.0.0.1\nAlternateIP=127.0.0.2\n"
+                       "RemotePort=%1\nLocalPort=%2\n")
+                       .arg(m_controller.port())
+                       .arg(m_statusPort);
+    if (withMqtt)
+      text += QString(
+                  "[Mqtt]\nHost=127.0.0.1\nPort=%1\nPrefix=%2\nMachine=bench\nKeepAlive=5\n"
+                  "Username=panel\nPassword=hunter2\n")
+                  .arg(m_broker->port())
+                  .arg(QString::fromStdString(m_prefix));
+    QFile ini(m_dir.filePath("Tarnex.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ini.write(text.toUtf8());
+  }
+
+  void startPanel() {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    m_panel.setWorkingDirectory(m_dir.path());
+    m_panel.setProcessEnvironment(env);
+    m_panel.start(TARNEX_PATH, {});
+    ASSERT_TRUE(m_panel.waitForStarted(5000));
+    m_statusTimer.start();
+  }
+
+  std::string panelLog() {
+    m_panelLog += m_panel.readAllStandardError().toStdString();
+    return m_panelLog;
+  }
+
+  // Waits for command frames to reach the controller.
+  bool waitForFrames(int count) {
+    const int target = m_controller.frames() + count;
+    return QTest::qWaitFor([&] { return m_controller.frames() >= target; }, 10000);
+  }
+
+  std::string topic(const char* leaf) const { return m_prefix + "/bench/" + leaf; }
+
+  // X parked at 2.5 mm, the spindle running and error 73 raised.
+  void machineState() {
+    CommandFrame go;
+    go.axis = kSimX;
+    go.target = 2500;
+    go.feed = 500;
+    m_model.apply(go);
+    ASSERT_EQ(m_model.pressStartKey(), StartOutcome::kStarted);
+    for (int i = 0; i < 100 && m_model.feedRunning(); ++i) m_model.tick(100.0);
+    ASSERT_FALSE(m_model.feedRunning());
+    m_model.setSpindleRunning(true);
+    m_model.raiseError(73);
+  }
+
+  QTemporaryDir m_dir;
+  CommandReceiver m_controller;
+  std::unique_ptr<Broker> m_broker;
+  std::string m_prefix;
+  uint16_t m_statusPort = 0;
+  ControllerModel m_model;
+  QUdpSocket m_statusOut;
+  QTimer m_statusTimer;
+  QProcess m_panel;
+  std::string m_panelLog;
+};
+
+TEST_F(BrokerTest, RetainedStatusFromTheSimulatorsFrameAndOfflineWhenKilled) {
+  machineState();
+  writeIni(true);
+  Subscriber live(m_broker->port(), m_prefix + "/#");
+  ASSERT_TRUE(live.ok());
+  startPanel();
+
+  ASSERT_TRUE(live.waitFor([&](const Message& m) {
+    return m.topic == topic("online") && m.payload == "true";
+  })) << panelLog();
+  const auto status = live.waitFor([&](const Message& m) {
+    return m.topic == topic("status") && Json(m.payload)["error"].toObject()["code"].toInt() == 73;
+  });
+  ASSERT_TRUE(status) << panelLog();
+  const QJsonObject o = Json(status->payload);
+  EXPECT_EQ(o["machine"].toString(), "bench");
+  EXPECT_DOUBLE_EQ(o["positions"].toObject()["X"].toDouble(), 2.5);
+  EXPECT_DOUBLE_EQ(o["positions"].toObject()["Z"].toDouble(), 0.0);
+  EXPECT_EQ(o["error"].toObject()["text"].toString(), "Overstroom KoelPomp");
+  EXPECT_EQ(o["link"].toString(), "up");
+  EXPECT_TRUE(o["spindleRunning"].toBool());
+  EXPECT_FALSE(o["feedRunning"].toBool());
+  EXPECT_EQ(o["activeAxis"].toString(), "X");
+  EXPECT_EQ(o["feedMode"].toString(), "Wiel");
+  EXPECT_FALSE(o["time"].toString().isEmpty());
+
+  // A client that comes later gets the same status from the broker.
+  Subscriber late(m_broker->port(), topic("status"));
+  ASSERT_TRUE(late.ok());
+  const auto retained = late.waitFor([](const Message& m) { return m.retained; });
+  ASSERT_TRUE(retained);
+  EXPECT_EQ(Json(retained->payload)["positions"].toObject()["X"].toDouble(), 2.5);
+
+  m_panel.kill();  // SIGKILL: only the broker's last will can tell
+  EXPECT_TRUE(live.waitFor([&](const Message& m) {
+    return m.topic == topic("online") && m.payload == "false";
+  })) << m_broker->log();
+}
+
+TEST_F(BrokerTest, BrokerGoneAndBackKeepsTheFramesGoingAndPublishingResumes) {
+  machineState();
+  writeIni(true);
+  startPanel();
+  {
+    Subscriber first(m_broker->port(), topic("status"));
+    ASSERT_TRUE(first.ok());
+    ASSERT_TRUE(first.waitFor([](const Message& m) { return !m.payload.empty(); })) << panelLog();
+  }
+  ASSERT_TRUE(waitForFrames(5));
+  m_controller.resetGaps();
+
+  const uint16_t port = m_broker->port();
+  m_broker->stop();
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return panelLog().find("MQTT: connection to") != std::string::npos; }, 10000))
+      << panelLog();
+  ASSERT_TRUE(waitForFrames(20));  // a second without the broker
+  m_model.raiseError(10);          // a change to publish once it is back
+  ASSERT_TRUE(m_broker->start(port)) << "port " << port << " taken meanwhile? " << m_broker->log();
+
+  Subscriber again(port, topic("status"));
+  ASSERT_TRUE(again.ok());
+  const auto resumed = again.waitFor(
+      [](const Message& m) { return Json(m.payload)["error"].toObject()["code"].toInt() == 10; },
+      20000);
+  EXPECT_TRUE(resumed) << panelLog();
+  ASSERT_TRUE(waitForFrames(2));
+  std::printf("command frames: longest gap %.1f ms with the broker stopped and restarted\n",
+              m_controller.maxGapMs());
+  // Only gross breakage here; bench figures say how close to 50 ms it stays.
+  EXPECT_LT(m_controller.maxGapMs(), 1000.0);
+
+  const std::string log = panelLog();
+  auto count = [&](const char* text) {
+    std::size_t n = 0;
+    for (auto at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("MQTT: connected"), 2u) << log;
+  EXPECT_EQ(count("MQTT: connection to"), 1u) << log;
+  EXPECT_EQ(log.find("hunter2"), std::string::npos) << log;
+  if (std::getenv("TARNEX_SHOW_LOG")) std::printf("%s", log.c_str());
+}
+
+TEST_F(BrokerTest, WithoutAnMqttSectionNothingConnects) {
+  writeIni(false);
+  startPanel();
+  ASSERT_TRUE(waitForFrames(3));
+  m_controller.resetGaps();
+  ASSERT_TRUE(waitForFrames(20));  // the panel has run for a second
+  std::printf("command frames: longest gap %.1f ms without MQTT\n", m_controller.maxGapMs());
+  EXPECT_EQ(m_broker->log().find("New connection"), std::string::npos) << m_broker->log();
+  EXPECT_EQ(panelLog().find("MQTT"), std::string::npos) << panelLog();
+  // The broker does log connections: a client of our own shows up.
+  Subscriber probe(m_broker->port(), "x");
+  ASSERT_TRUE(probe.ok());
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return m_broker->log().find("New connection") != std::string::npos; }, 5000));
+}
+
+}  // namespace

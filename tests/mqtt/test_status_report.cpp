@@ -1,0 +1,206 @@
+// The [Mqtt] settings, the status JSON and the publishing pace: pure parts
+// of the status publisher.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <climits>
+#include <string>
+#include <vector>
+
+#include "link/mqtt_settings.h"
+#include "mqtt/status_report.h"
+
+namespace {
+
+TEST(StatusJson, StringsAreEscaped) {
+  const struct {
+    std::string text;
+    std::string json;
+  } cases[] = {
+      {"", R"("")"},
+      {"Ok", R"("Ok")"},
+      {R"(say "hi")", R"("say \"hi\"")"},
+      {R"(C:\tmp)", R"("C:\\tmp")"},
+      {"a\nb\rc\td", R"("a\nb\rc\td")"},
+      {std::string("nul\0x", 5), R"("nul\u0000x")"},
+      {"\x01\x1f\x7f", R"("\u0001\u001f\u007f")"},
+      {"hal \xC2\xB5m", "\"hal \xC2\xB5m\""},  // UTF-8 stays as it is
+      {"</script>", R"("</script>")"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(JsonString(c.text), c.json) << c.json;
+    // Whatever goes in comes back out of a JSON reader unchanged.
+    const auto doc = QJsonDocument::fromJson(QByteArray::fromStdString("[" + c.json + "]"));
+    ASSERT_TRUE(doc.isArray()) << c.json;
+    EXPECT_EQ(doc.array().at(0).toString().toStdString(), c.text);
+  }
+}
+
+StatusSnapshot Busy() {
+  StatusSnapshot s;
+  s.positions = {12500, -1000, -1, INT32_MIN, 90000, 0};
+  s.activeAxis = AxR;
+  s.errorCode = 73;
+  s.linkUp = true;
+  s.spindleRunning = true;
+  s.feedRunning = false;
+  s.feedMode = vmHandmatig;
+  s.coolantMode = kmAuto;
+  return s;
+}
+
+TEST(StatusJson, GoldenObject) {
+  // 2026-12-16 08:19:02.045 UTC
+  const std::string json = StatusJson(Busy(), "mill \"3\"", 1797409142045);
+  EXPECT_EQ(
+      json,
+      R"({"machine":"mill \"3\"","time":"2026-12-16T08:19:02.045Z",)"
+      R"("positions":{"X":12.500,"Y":-1.000,"Z":-0.001,"D":-2147483.648,"R":90.000,"S":0.000},)"
+      R"("units":{"linear":"mm","R":"degrees"},"activeAxis":"R",)"
+      R"("error":{"code":73,"text":"Overstroom KoelPomp"},"link":"up",)"
+      R"("spindleRunning":true,"feedRunning":false,"feedMode":"Hand matig","coolantMode":"Auto"})");
+  QJsonParseError error{};
+  QJsonDocument::fromJson(QByteArray::fromStdString(json), &error);
+  EXPECT_EQ(error.error, QJsonParseError::NoError) << json;
+}
+
+TEST(StatusJson, NoAxisUnknownErrorAndLostLink) {
+  StatusSnapshot s;
+  s.errorCode = 254;
+  const auto doc = QJsonDocument::fromJson(QByteArray::fromStdString(StatusJson(s, "m", 0)));
+  ASSERT_TRUE(doc.isObject());
+  const QJsonObject o = doc.object();
+  EXPECT_TRUE(o["activeAxis"].isNull());
+  EXPECT_EQ(o["error"].toObject()["text"].toString(), "Onbekende fout");
+  EXPECT_EQ(o["link"].toString(), "lost");
+  EXPECT_EQ(o["time"].toString(), "1970-01-01T00:00:00.000Z");
+  EXPECT_EQ(o["feedMode"].toString(), "Num");
+  EXPECT_EQ(o["coolantMode"].toString(), "Uit");
+}
+
+TEST(StatusSnapshot, TakesWhatThePanelShows) {
+  PanelState p;
+  p.Xval = 1, p.Yval = 2, p.Zval = 3, p.Dval = 4, p.Rval = 5, p.Sval = 6;
+  p.ActieveAs = AxD;
+  p.SpindelIsAan = true;
+  p.VoedingIsAan = true;
+  p.VoedingMode = vmWiel;
+  p.KoelMode = kmAan;
+  p.CommunicationTimeout = 1;
+  StatusSnapshot s = TakeStatusSnapshot(p, 5);
+  EXPECT_EQ(s.positions, (std::array<int32_t, 6>{1, 2, 3, 4, 5, 6}));
+  EXPECT_EQ(s.activeAxis, AxD);
+  EXPECT_EQ(s.errorCode, 5);
+  EXPECT_TRUE(s.linkUp);
+  EXPECT_TRUE(s.spindleRunning);
+  EXPECT_TRUE(s.feedRunning);
+  EXPECT_EQ(s.feedMode, vmWiel);
+  EXPECT_EQ(s.coolantMode, kmAan);
+  // The tick that finds the count at 0 reports the link lost.
+  p.CommunicationTimeout = 0;
+  EXPECT_FALSE(TakeStatusSnapshot(p, 255).linkUp);
+}
+
+TEST(PublishPacer, OnChangeAtMostFiveASecondAtLeastEveryTenSeconds) {
+  StatusSnapshot a;
+  StatusSnapshot b = a;
+  b.positions[0] = 10;
+  // clang-format off
+  const struct { int64_t ms; const StatusSnapshot* snap; bool due; } steps[] = {
+    {0,     &a, true},    // the first one always
+    {100,   &a, false},   // unchanged
+    {150,   &b, false},   // changed, but too soon
+    {199,   &b, false},
+    {200,   &b, true},    // 200 ms after the last one
+    {300,   &a, false},   // changed back, too soon
+    {400,   &a, true},
+    {10399, &a, false},   // unchanged for almost 10 s
+    {10400, &a, true},    // the heartbeat
+    {10500, &b, false},
+    {10600, &b, true},
+    {10800, &b, false},   // published already
+  };
+  // clang-format on
+  PublishPacer pacer;
+  for (const auto& step : steps) EXPECT_EQ(pacer.due(*step.snap, step.ms), step.due) << step.ms;
+}
+
+class MqttSettingsTest : public ::testing::Test {
+ protected:
+  std::string ini(const std::string& text) {
+    const QString path = m_dir.filePath("Tarnex.ini");
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(text.c_str());
+    return path.toStdString();
+  }
+  QTemporaryDir m_dir;
+};
+
+TEST_F(MqttSettingsTest, NoHostNoPublishing) {
+  EXPECT_FALSE(LoadMqttSettings(m_dir.filePath("missing.ini").toStdString(), "h"));
+  EXPECT_FALSE(LoadMqttSettings(ini("[Link]\nControllerIP=127.0.0.1\n"), "h"));
+  EXPECT_FALSE(LoadMqttSettings(ini("[Mqtt]\nPort=1884\n"), "h"));
+  EXPECT_FALSE(LoadMqttSettings(ini("[Mqtt]\nHost=   \n"), "h"));
+}
+
+TEST_F(MqttSettingsTest, EveryKeyAndItsDefault) {
+  auto m = LoadMqttSettings(ini("[Mqtt]\nHost=broker.local\n"), "panel-7");
+  ASSERT_TRUE(m);
+  EXPECT_EQ(m->Host, "broker.local");
+  EXPECT_EQ(m->Port, 1883);
+  EXPECT_EQ(m->statusTopic(), "tarnex/panel-7/status");
+  EXPECT_EQ(m->onlineTopic(), "tarnex/panel-7/online");
+  EXPECT_EQ(m->KeepAlive, 60);
+  EXPECT_EQ(m->Username + m->Password + m->CaFile, "");
+
+  m = LoadMqttSettings(ini("[Mqtt]\nHost=10.0.0.5\nPort=8883\nPrefix=shop/hall1\nMachine=mill3\n"
+                           "Username=panel\nPassword=\"se,cr;et \"\nCaFile=/etc/ca.pem\n"
+                           "KeepAlive=15\n"),
+                       "ignored");
+  ASSERT_TRUE(m);
+  EXPECT_EQ(m->Port, 8883);
+  EXPECT_EQ(m->statusTopic(), "shop/hall1/mill3/status");
+  EXPECT_EQ(m->Username, "panel");
+  EXPECT_EQ(m->Password, "se,cr;et ");
+  EXPECT_EQ(m->CaFile, "/etc/ca.pem");
+  EXPECT_EQ(m->KeepAlive, 15);
+
+  m = LoadMqttSettings(ini("[Mqtt]\nHost=h\nPassword=a,b\n"), "x");
+  ASSERT_TRUE(m);
+  EXPECT_EQ(m->Password, "a,b");
+}
+
+TEST_F(MqttSettingsTest, UnusableValuesKeepTheirDefaults) {
+  // clang-format off
+  const struct { const char* lines; const char* host; uint16_t port; int keepAlive; const char* topic; } cases[] = {
+    {"Port=0",            "h",     1883, 60, "tarnex/h/status"},
+    {"Port=65536",        "h",     1883, 60, "tarnex/h/status"},
+    {"Port=abc",          "h",     1883, 60, "tarnex/h/status"},
+    {"KeepAlive=4",       "h",     1883, 60, "tarnex/h/status"},
+    {"KeepAlive=5",       "h",     1883, 5,  "tarnex/h/status"},
+    {"Prefix=a/+/b",      "h",     1883, 60, "tarnex/h/status"},
+    {"Prefix=#",          "h",     1883, 60, "tarnex/h/status"},
+    {"Prefix=/lead",      "h",     1883, 60, "tarnex/h/status"},
+    {"Prefix=a//b",       "h",     1883, 60, "tarnex/h/status"},
+    {"Machine=x/y",       "h",     1883, 60, "tarnex/h/status"},
+    {"Machine=m+",        "h",     1883, 60, "tarnex/h/status"},
+    {"",                  "a/b+c#", 1883, 60, "tarnex/a_b_c_/status"},
+    {"",                  "",      1883, 60, "tarnex/tarnex/status"},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lines);
+    const auto m = LoadMqttSettings(ini(std::string("[Mqtt]\nHost=b\n") + c.lines + "\n"), c.host);
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->Port, c.port);
+    EXPECT_EQ(m->KeepAlive, c.keepAlive);
+    EXPECT_EQ(m->statusTopic(), c.topic);
+  }
+}
+
+}  // namespace
