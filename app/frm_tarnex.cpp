@@ -3,8 +3,8 @@
 #include <QGroupBox>
 #include <QImage>
 #include <QPalette>
-#include <cstdio>
 
+#include "util/event_log.h"
 #include "windows/pictures.h"
 #include "windows/u_diagnose.h"
 #include "windows/u_tandwielen.h"
@@ -224,18 +224,17 @@ void TFrmTarnex::TimerBlinkTimer() { run(&Panel::TimerBlinkTimer); }
 void TFrmTarnex::TimerDblClickTimer() { run(&Panel::TimerDblClickTimer); }
 
 void TFrmTarnex::loadSpindlePictures() {
-  auto load = [this](const char* file) {
-    const QString path = QString::fromStdString(m_panel.filePath(file));
+  auto load = [this](const char* file, SpindleArrow drawn) {
+    const std::string path = m_panel.filePath(file);
     QImage img;
-    if (img.load(path)) return QPixmap::fromImage(img);
-    // The start goes on: the save slots and calibration still get loaded.
-    std::fprintf(stderr, "tarnex: cannot load picture %s; showing a plain placeholder\n",
-                 path.toLocal8Bit().constData());
-    return QPixmap::fromImage(PlaceholderPicture());
+    if (img.load(QString::fromStdString(path))) return QPixmap::fromImage(img);
+    // The start goes on, and the key still shows which way the spindle turns.
+    event_log::Writef("cannot load picture %s; drawing its arrow instead", path.c_str());
+    return QPixmap::fromImage(SpindleArrowPicture(drawn));
   };
-  m_spNormal = load("sp_normal.bmp");
-  m_spBlack = load("sp_black.bmp");
-  m_spRed = load("sp_red.bmp");
+  m_spNormal = load("sp_normal.bmp", SpindleArrow::Normal);
+  m_spBlack = load("sp_black.bmp", SpindleArrow::ReverseBlack);
+  m_spRed = load("sp_red.bmp", SpindleArrow::ReverseRed);
 }
 
 const QPixmap& TFrmTarnex::spindlePicture(SpindlePicture which) const {

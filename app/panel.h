@@ -142,11 +142,11 @@ class Panel {
   void ToonFout(const std::string& text);
   void TbxErrorClick();
 
-  // --- files
+  // --- files (a write returns false when the file was not written)
   void ReadData();
-  void WriteData();
+  bool WriteData();
   void LeesCalibratie();
-  void SchrijfCalibratie();
+  bool SchrijfCalibratie();
 
   // --- gear-cutting window
   void SetAantalTanden(int32_t Aantal);
@@ -188,4 +188,8 @@ class Panel {
   PanelOptions m_options;
   bool m_hideCursors = false;
   uint8_t m_shownErrorCode = 255;
+  // A file that was there at start but could not be read is never
+  // overwritten: it may hold what the panel could not load.
+  bool m_dataUnread = false;
+  bool m_calUnread = false;
 };

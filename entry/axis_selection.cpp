@@ -117,7 +117,9 @@ void Panel::TbxPreViewDblClick() {
 }
 
 void Panel::TbxRvalDblClick() {
-  if (s.VoedingIsAan) return Sound_Ding();
+  // While the strip is open the target holds a tooth angle, not a number
+  // of teeth: re-opening from it would cut a different gear.
+  if (s.VoedingIsAan || s.TandwielMode) return Sound_Ding();
   if (s.DoelPositie < 2000) {
     Sound_Ding();
     FoutBericht(20);

@@ -49,7 +49,7 @@ bool Panel::SaveRecall(int Digit) {
       s.SaveValue[Digit] = TruncToInt32(static_cast<double>(s.SaveValue[0]) * 10.0);
     HighlightDigits(false);
     s.SaveMode = false;
-    WriteData();
+    if (!WriteData()) Sound_Ding();  // not on disk: it must not sound like success
     return true;
   }
   if (s.RecallMode) {

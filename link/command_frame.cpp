@@ -1,12 +1,15 @@
 #include "link/command_frame.h"
 
+#include <cmath>
+
 #include "util/mystrings.h"
 
 namespace {
 // Feed in steps per second from mm/min (degrees/min for R), evaluated left
-// to right as the controller's firmware expects.
+// to right as the controller's firmware expects. A speed is a magnitude: a
+// negative factor (a reversed axis) turns the target round, not the feed.
 int64_t FeedSteps(int32_t mmPerMin, double factor) {
-  return RoundHalfEven(mmPerMin / 60.0 * factor * 1000.0);
+  return RoundHalfEven(std::fabs(mmPerMin / 60.0 * factor * 1000.0));
 }
 
 // A feed beyond the 16-bit field would wrap to a small, wrong speed: hold

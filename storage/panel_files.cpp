@@ -1,19 +1,51 @@
-// Save slots and calibration factors on disk. Failures never reach the
-// operator: they leave the old file and the current values in place and
-// are reported on stderr.
-#include <cstdio>
-
+// Save slots and calibration factors on disk. Failures never stop the
+// panel: they leave the current values in place and are reported on
+// stderr; a save that did not reach the disk also sounds the ding.
 #include "app/panel.h"
 #include "storage/files.h"
+#include "util/event_log.h"
 #include "util/mystrings.h"
 
 namespace {
-// The whole file, when it is there and readable; a file that exists but
-// cannot be read is worth a line on stderr.
-bool ReadIfPresent(const std::string& path, std::string& text) {
-  if (!FileExists(path)) return false;
-  if (ReadWholeFile(path, text)) return true;
-  std::fprintf(stderr, "tarnex: cannot read %s\n", path.c_str());
+// Fifteen or three short lines: anything beyond this before they end is
+// not a file of ours.
+constexpr std::size_t kMaxReadBytes = 64 * 1024;
+
+// The start of the file, when it can be read. A file that is there but
+// cannot be used is reported; the caller's `unread` then keeps it from
+// being overwritten with values that never came from it.
+bool ReadAtStart(const std::string& path, std::size_t lines, std::string& text, bool& unread) {
+  std::string failed;
+  const int removed = RemoveStaleTemporaries(path, failed);
+  if (removed > 0)
+    event_log::Writef("removed %d temporary file(s) of %s left by an unfinished save", removed,
+                      path.c_str());
+  if (!failed.empty()) event_log::Writef("cannot remove %s", failed.c_str());
+
+  HeadRead head = ReadFileHead(path, lines, kMaxReadBytes);
+  unread = head.outcome == HeadRead::Unusable;
+  if (head.outcome == HeadRead::Unusable) {
+    event_log::Writef("cannot read %s: %s; it is left as it is and not saved to", path.c_str(),
+                      head.problem.c_str());
+    return false;
+  }
+  if (head.outcome == HeadRead::Missing) return false;
+  if (!head.problem.empty()) event_log::Writef("%s: %s", path.c_str(), head.problem.c_str());
+  text = std::move(head.text);
+  return true;
+}
+
+// False (and a line on stderr) when the file was not written.
+bool Save(const std::string& path, bool unread, std::string_view contents) {
+  if (unread) {
+    event_log::Writef(
+        "not saving %s: it could not be read at start, and its contents would be lost",
+        path.c_str());
+    return false;
+  }
+  const std::string error = WriteFileAtomically(path, contents);
+  if (error.empty()) return true;
+  event_log::Writef("cannot save %s: %s", path.c_str(), error.c_str());
   return false;
 }
 }  // namespace
@@ -21,35 +53,30 @@ bool ReadIfPresent(const std::string& path, std::string& text) {
 void Panel::ReadData() {
   const std::string path = filePath(DataFileName);
   std::string text;
-  if (!ReadIfPresent(path, text)) return;
+  if (!ReadAtStart(path, 15, text, m_dataUnread)) return;
   const DataParse parsed = ParseDataFile(text);
   if (parsed.badLines > 0)
-    std::fprintf(stderr, "tarnex: %s: %d line(s) without a number read as 0\n", path.c_str(),
-                 parsed.badLines);
+    event_log::Writef("%s: %d line(s) without a number read as 0", path.c_str(), parsed.badLines);
   for (int slot = 1; slot <= 15; ++slot) s.SaveValue[slot] = parsed.values[slot - 1];
 }
 
-void Panel::WriteData() {
+bool Panel::WriteData() {
   std::array<int32_t, 15> values{};
   for (int slot = 1; slot <= 15; ++slot) values[slot - 1] = s.SaveValue[slot];
-  const std::string path = filePath(DataFileName);
-  const std::string error = WriteFileAtomically(path, FormatDataFile(values));
-  if (!error.empty())
-    std::fprintf(stderr, "tarnex: cannot write %s: %s\n", path.c_str(), error.c_str());
+  return Save(filePath(DataFileName), m_dataUnread, FormatDataFile(values));
 }
 
 void Panel::LeesCalibratie() {
   const std::string path = filePath(CalFileName);
   std::string text;
-  if (!ReadIfPresent(path, text)) return;
+  if (!ReadAtStart(path, 3, text, m_calUnread)) return;
   const auto factors = ParseCalFile(text);
   double* targets[3] = {&s.YStepsPerMicron, &s.DStepsPerMicron, &s.SStepsPerMicron};
   for (int i = 0; i < 3; ++i) {
-    if (factors[i])
+    if (factors[i] && *factors[i] != 0.0)
       *targets[i] = *factors[i];
     else
-      std::fprintf(stderr, "tarnex: %s: line %d is not a number; factor kept\n", path.c_str(),
-                   i + 1);
+      event_log::Writef("%s: line %d is not a usable factor; factor kept", path.c_str(), i + 1);
   }
   // Writing the boxes runs their change handlers, which parse the shown
   // text back: from here on each factor equals what the box shows.
@@ -61,10 +88,7 @@ void Panel::LeesCalibratie() {
   TbxCalSChange(v.diagnose.TbxCalS);
 }
 
-void Panel::SchrijfCalibratie() {
-  const std::string path = filePath(CalFileName);
-  const std::string error = WriteFileAtomically(
-      path, FormatCalFile(s.YStepsPerMicron, s.DStepsPerMicron, s.SStepsPerMicron));
-  if (!error.empty())
-    std::fprintf(stderr, "tarnex: cannot write %s: %s\n", path.c_str(), error.c_str());
+bool Panel::SchrijfCalibratie() {
+  return Save(filePath(CalFileName), m_calUnread,
+              FormatCalFile(s.YStepsPerMicron, s.DStepsPerMicron, s.SStepsPerMicron));
 }

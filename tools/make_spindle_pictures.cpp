@@ -15,15 +15,13 @@ int main(int argc, char** argv) {
     return 2;
   }
   const QDir out(QString::fromLocal8Bit(argv[1]));
-  const QSize size(80, 60);
-  const QColor grey(0x80, 0x80, 0x80);
   const struct {
     const char* file;
     QImage image;
   } pictures[] = {
-      {"sp_normal.bmp", TurningArrow(size, Qt::white, grey, true)},
-      {"sp_black.bmp", TurningArrow(size, Qt::black, grey, false)},
-      {"sp_red.bmp", TurningArrow(size, QColor(0xFF, 0, 0), grey, false)},
+      {"sp_normal.bmp", SpindleArrowPicture(SpindleArrow::Normal)},
+      {"sp_black.bmp", SpindleArrowPicture(SpindleArrow::ReverseBlack)},
+      {"sp_red.bmp", SpindleArrowPicture(SpindleArrow::ReverseRed)},
   };
   for (const auto& p : pictures) {
     const QString path = out.filePath(QString::fromLatin1(p.file));

@@ -1,18 +1,27 @@
 // Service functions of the diagnose window: alternate controller address,
 // simulation mode, calibration factors.
+#include <cmath>
+#include <optional>
+
 #include "app/panel.h"
 #include "util/mystrings.h"
 
 namespace {
 // The boxes show negative factors as "- 000.20000000" (minus, blank,
-// digits), which the plain decimal grammar reads as 0. Read the panel's own
-// display form back as the number it shows, or a negative factor loaded
-// from the calibration file would silently become 0.
-double CalFactorFromText(const std::string& text) {
+// digits), which the plain decimal grammar does not take. Read the panel's
+// own display form back as the number it shows, or a negative factor
+// loaded from the calibration file would be lost.
+//
+// A box is edited one keystroke at a time, so it passes through texts
+// like "", "-" or "0" on the way to "-0.5". Such a text is no factor: the
+// factor in force stays until the box holds a usable number again, so no
+// target, feed or fake-mode position is ever scaled by 0.
+void SetCalFactor(const std::string& text, double& factor) {
   std::string t = text;
   const std::size_t sign = t.find_first_not_of(" \t");
   if (sign != std::string::npos && t.compare(sign, 2, "- ") == 0) t.erase(sign + 1, 1);
-  return FRealVal(t);
+  const std::optional<double> value = TryParseDecimal(t);
+  if (value && *value != 0.0 && std::isfinite(*value)) factor = *value;
 }
 }  // namespace
 
@@ -31,22 +40,22 @@ void Panel::CbxFakeModeChange(bool checked) {
 
 void Panel::TbxCalYChange(const std::string& text) {
   v.diagnose.TbxCalY = text;
-  s.YStepsPerMicron = CalFactorFromText(text);
+  SetCalFactor(text, s.YStepsPerMicron);
 }
 
 void Panel::TbxCalDChange(const std::string& text) {
   v.diagnose.TbxCalD = text;
-  s.DStepsPerMicron = CalFactorFromText(text);
+  SetCalFactor(text, s.DStepsPerMicron);
 }
 
 void Panel::TbxCalSChange(const std::string& text) {
   v.diagnose.TbxCalS = text;
-  s.SStepsPerMicron = CalFactorFromText(text);
+  SetCalFactor(text, s.SStepsPerMicron);
 }
 
 void Panel::ButtOpslaanClick() {
   Sound_Click();
-  SchrijfCalibratie();
+  if (!SchrijfCalibratie()) Sound_Ding();
 }
 
 void Panel::ButtHideClick() {

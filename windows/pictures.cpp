@@ -70,8 +70,13 @@ QImage EmbeddedFeedDown() {
   return Triangle(QSize(86, 59), Qt::black, QColor(0xC0, 0xC0, 0xC0), false);
 }
 
-QImage PlaceholderPicture() {
-  QImage img(QSize(80, 60), QImage::Format_RGB32);
-  img.fill(QColor(0x80, 0x80, 0x80));
-  return img;
+QImage SpindleArrowPicture(SpindleArrow which) {
+  const QSize size(80, 60);
+  const QColor grey(0x80, 0x80, 0x80);
+  switch (which) {
+    case SpindleArrow::Normal: return TurningArrow(size, Qt::white, grey, true);
+    case SpindleArrow::ReverseBlack: return TurningArrow(size, Qt::black, grey, false);
+    case SpindleArrow::ReverseRed: break;
+  }
+  return TurningArrow(size, QColor(0xFF, 0, 0), grey, false);
 }

@@ -18,5 +18,10 @@ QImage EmbeddedSpindleArrow();  // 79 x 59, white clockwise arrow on #808080
 QImage EmbeddedFeedUp();        // 86 x 59, black triangle up on #C0C0C0
 QImage EmbeddedFeedDown();      // 86 x 59, black triangle down on #C0C0C0
 
-// Stands in for a spindle picture file that cannot be loaded: 80 x 60.
-QImage PlaceholderPicture();
+// The three spindle-direction pictures, 80 x 60 on grey: a white clockwise
+// arrow (normal), a black and a red counter-clockwise arrow (reverse, the
+// two blink phases). The picture files are made from these, and they are
+// drawn in place of a file that cannot be loaded, so that a missing file
+// never hides the direction.
+enum class SpindleArrow { Normal, ReverseBlack, ReverseRed };
+QImage SpindleArrowPicture(SpindleArrow which);

@@ -60,6 +60,8 @@ TFrmDiagnose::TFrmDiagnose(Panel& panel) : QWidget(nullptr, kBaseFlags), m_panel
   m_cbxDiagnose = new QCheckBox(QStringLiteral("Alt IP"), this);
   m_cbxDiagnose->setObjectName(QStringLiteral("CbxDiagnose"));
   m_cbxDiagnose->setGeometry(344, 96, 46, 17);
+  // Wide enough for its caption in the font at hand.
+  m_cbxDiagnose->resize(std::max(46, m_cbxDiagnose->sizeHint().width()), 17);
   m_cbxDiagnose->setFocusPolicy(Qt::NoFocus);
   connect(m_cbxDiagnose, &QCheckBox::toggled, this, [this](bool checked) {
     m_panel.CbxDiagnoseChange(checked);

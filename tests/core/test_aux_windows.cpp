@@ -1,4 +1,7 @@
+#include <tuple>
+
 #include "panel_fixture.h"
+#include "storage/files.h"
 
 class GearTest : public PanelTest {
  protected:
@@ -63,11 +66,8 @@ TEST_F(GearTest, NumberOfTeethFromTheEntry) {
     bool opens;
     const char* teeth;
   };
-  const Case cases[] = {{"2.5", true, "002"},
-                        {"3.5", true, "004"},
-                        {"1.999", false, ""},
-                        {"-24", false, ""},
-                        {"0", false, ""}};
+  const Case cases[] = {{"2", true, "002"},   {"2.5", true, "002"}, {"3.5", true, "004"},
+                        {"1.999", false, ""}, {"-24", false, ""},   {"0", false, ""}};
   for (const Case& c : cases) {
     Panel& p = open(c.entry);
     EXPECT_EQ(p.s.TandwielMode, c.opens) << c.entry;
@@ -134,6 +134,33 @@ TEST_F(GearTest, PanelWhileTheWindowIsOpen) {
   EXPECT_EQ(sound.Take(), (Sounds{"click", "ding"}));
   receive(StatusFrame{});
   EXPECT_FALSE(p.v.main.Butt1.enabled);  // status frames keep the keypad off
+}
+
+// While the strip is open the target is a tooth angle: a double tap on the
+// R value box, real or through the armed DblClk key, must not re-open the
+// strip with that angle as the number of teeth.
+TEST_F(GearTest, DoubleTapOnRWhileOpenOnlyDings) {
+  Panel& p = open("24");
+  p.ButtVolgendeTandClick();  // tooth 2: 15 degrees, target 15000
+  for (const bool armed : {false, true}) {
+    SCOPED_TRACE(armed ? "armed single tap" : "double tap");
+    if (armed) {
+      p.ButtDblClkClick();
+      p.TimerDblClickTimer();
+    }
+    sound.Clear();
+    if (armed)
+      p.TbxRvalClick();
+    else
+      p.TbxRvalDblClick();
+    EXPECT_EQ(sound.Take(), ding());
+    EXPECT_EQ(p.v.tandwielen.TbxTandTeMaken.text, "002");
+    EXPECT_EQ(p.v.tandwielen.TbxAantalTanden.text, "024");
+    EXPECT_EQ(p.s.DoelPositie, 15000);
+    EXPECT_TRUE(p.s.TandwielMode);
+  }
+  p.ButtVolgendeTandClick();
+  EXPECT_EQ(p.s.DoelPositie, 30000);  // still 24 teeth of 15 degrees
 }
 
 TEST_F(GearTest, ToothKeysGreyWhileTheFeedRuns) {
@@ -207,6 +234,33 @@ TEST_F(PanelTest, AltIpSwitchesTheControllerAndBack) {
   EXPECT_EQ(sound.events, Sounds(4, "click"));
 }
 
+// Switching the controller address sets the link up again but keeps what
+// the panel counts: frames out and in, and the ticks left before link loss.
+TEST_F(PanelTest, AltIpKeepsTheFrameCountersAndTheLinkLossCount) {
+  Panel& p = start();
+  for (int i = 0; i < 4; ++i) tick();
+  receive(StatusFrame{});
+  receive(StatusFrame{});
+  for (int i = 0; i < 5; ++i) tick();  // link loss due in 15 ticks
+  const DiagnoseView& d = p.v.diagnose;
+  const auto counters = [&] {
+    return std::tuple{p.s.Ticks, p.s.InCount, p.s.CommunicationTimeout, d.TbxMsgOutCnt,
+                      d.TbxMsgInCnt};
+  };
+  const auto before = counters();
+  ASSERT_EQ(std::get<2>(before), 15);
+  for (const bool checked : {true, false}) {
+    p.CbxDiagnoseChange(checked);
+    EXPECT_EQ(counters(), before) << "Alt IP " << checked;
+  }
+  tick();
+  EXPECT_EQ(d.TbxMsgOutCnt, "     12");  // counting on from 2 + 9 ticks
+  for (int i = 0; i < 14; ++i) tick();
+  EXPECT_NE(p.v.main.TbxError.text, "Geen Communicatie met Machine");
+  tick();
+  EXPECT_EQ(p.v.main.TbxError.text, "Geen Communicatie met Machine");
+}
+
 TEST_F(PanelTest, FakeModeBoxAndCalibrationTyping) {
   Panel& p = start();
   p.CbxFakeModeChange(true);
@@ -222,7 +276,63 @@ TEST_F(PanelTest, FakeModeBoxAndCalibrationTyping) {
   EXPECT_EQ(factors, (std::vector<double>{1, 12, 12, 12.5}));
   p.TbxCalSChange("- 001.50000000");  // the box's own negative form
   EXPECT_EQ(p.s.SStepsPerMicron, -1.5);
-  p.TbxCalSChange("1,5");
-  EXPECT_EQ(p.s.SStepsPerMicron, 0.0);
+  p.TbxCalSChange("1,5");  // no number: the factor in force stays
+  EXPECT_EQ(p.s.SStepsPerMicron, -1.5);
+  EXPECT_EQ(p.v.diagnose.TbxCalS, "1,5");
   EXPECT_TRUE(sound.events.empty());
+}
+
+// A box on its way to a new factor passes through texts that are none
+// (an emptied box, "0" before "0.5", a lone sign). The last valid factor
+// stays in force for targets, feeds, fake-mode positions and "Opslaan".
+TEST_F(PanelTest, CalibrationTextThatIsNoFactorKeepsTheLastOne) {
+  Panel& p = start();
+  p.TbxCalYChange("2");
+  p.TbxCalDChange("4");
+  p.TbxCalSChange("-0.5");
+  for (const char* text :
+       {"", " ", "0", "0.", "-", "-0", "0.000", "0e7", ".", "x", "1,5", "nan", "inf", "1e999"}) {
+    SCOPED_TRACE(std::string("box text \"") + text + "\"");
+    p.TbxCalYChange(text);
+    p.TbxCalDChange(text);
+    p.TbxCalSChange(text);
+    EXPECT_EQ(p.v.diagnose.TbxCalY, text);  // the box shows what was typed
+    EXPECT_EQ(p.s.YStepsPerMicron, 2.0);
+    EXPECT_EQ(p.s.DStepsPerMicron, 4.0);
+    EXPECT_EQ(p.s.SStepsPerMicron, -0.5);
+  }
+
+  // Typing 0.5 into the Y box: only the last text is a factor.
+  std::vector<double> factors;
+  for (const char* text : {"0", "0.", "0.5"}) {
+    p.TbxCalYChange(text);
+    factors.push_back(p.s.YStepsPerMicron);
+  }
+  EXPECT_EQ(factors, (std::vector<double>{2, 2, 0.5}));
+  p.TbxCalYChange("0");
+
+  // Targets and feeds.
+  p.s.DoelPositie = 1000;
+  p.s.VoedingSnelheid = 6;  // 0.1 mm/s
+  for (const auto& [axis, target, feed] :
+       {std::tuple{AxY, 500, 50}, std::tuple{AxD, 4000, 400}, std::tuple{AxS, -500, 50}}) {
+    p.s.ActieveAs = axis;
+    const CommandFrame f = tick();
+    EXPECT_EQ(f.target, target) << int(axis);
+    EXPECT_EQ(f.feed, feed) << int(axis);
+  }
+
+  // Fake-mode positions.
+  p.CbxFakeModeChange(true);
+  StatusFrame sf;
+  sf.y = sf.d = sf.s = 1000;
+  receive(sf);
+  EXPECT_EQ(p.s.Yval, 2000);
+  EXPECT_EQ(p.s.Dval, 250);
+  EXPECT_EQ(p.s.Sval, -2000);
+
+  p.ButtOpslaanClick();
+  std::string text;
+  ASSERT_TRUE(ReadWholeFile(path(CalFileName), text));
+  EXPECT_EQ(text, " 5.00000000000000E-001\n 4.00000000000000E+000\n-5.00000000000000E-001\n");
 }

@@ -69,8 +69,64 @@ TEST(CommandFrame, FeedBeyondSixteenBitsIsHeldAtTheTop) {
   const AxisCommand c = ConvertAxisCommand(s);
   EXPECT_EQ(c.feed, 65535);
   EXPECT_EQ(c.edit2, 66667);
-  s.DStepsPerMicron = -1.0;
-  EXPECT_EQ(ConvertAxisCommand(s).feed, 0);
+  s.DStepsPerMicron = -8.0;  // a reversed axis is just as fast
+  EXPECT_EQ(ConvertAxisCommand(s).feed, 65535);
+  EXPECT_EQ(ConvertAxisCommand(s).edit2, 66667);
+}
+
+// Y, D and S as an operator sets them up: the factor typed into the
+// diagnose box, rate 5 mm/min, entry 12.5 confirmed with Abs. The target
+// carries the factor's sign; the feed is the speed's magnitude rounded
+// halves to even (the factors give exact halves of a step per second).
+TEST_F(PanelTest, FeedOfYDSIsAMagnitudeRoundedHalvesToEven) {
+  struct Case {
+    t_Axis axis;
+    const char* factor;
+    int32_t target;
+    uint16_t feed;
+  };
+  // clang-format off
+  const Case cases[] = {
+      //       factor    target  feed     steps/s
+      {AxY,  "-2",     -25000,  167},  // -166.67: a reversed axis
+      {AxY,  "0.042",     525,    4},  //  3.5
+      {AxY,  "0.054",     675,    4},  //  4.5
+      {AxY, "-0.054",    -675,    4},  // -4.5
+      {AxD,  "0.066",     825,    6},  //  5.5
+      {AxD,  "0.27",     3375,   22},  // 22.5
+      {AxD, "-0.27",    -3375,   22},  // -22.5
+      {AxS,  "0.138",    1725,   12},  // 11.5
+      {AxS,  "0.198",    2475,   16},  // 16.5
+      {AxS, "-0.198",   -2475,   16},  // -16.5
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("axis ") + "?XYZDRS"[c.axis] + " factor " + c.factor);
+    Panel& p = restart();
+    numericMode();
+    ASSERT_EQ(p.s.VoedingSnelheid, 5);
+    switch (c.axis) {
+      case AxY:
+        p.TbxCalYChange(c.factor);
+        p.TbxYvalClick();
+        break;
+      case AxD:
+        p.TbxCalDChange(c.factor);
+        p.TbxDvalClick();
+        break;
+      default:
+        p.TbxCalSChange(c.factor);
+        p.TbxSvalClick();
+        break;
+    }
+    type("12.5");
+    p.ButtAbsoluteClick();
+    const CommandFrame f = tick();
+    EXPECT_EQ(f.axis, c.axis);
+    EXPECT_EQ(f.target, c.target);
+    EXPECT_EQ(f.feed, c.feed);
+    EXPECT_EQ(p.v.diagnose.Edit2, FStr(c.feed));
+  }
 }
 
 TEST(CommandFrame, HugeTargetSaturatesInsteadOfWrapping) {

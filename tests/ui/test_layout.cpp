@@ -249,6 +249,29 @@ TEST_F(UiTest, DiagnoseControlsStandAsLaidOut) {
   EXPECT_FALSE(alt->isChecked());
 }
 
+// Both check boxes stand where laid out, at least as wide as laid out, and
+// wide enough for box and caption in the window's font: nothing clipped.
+TEST_F(UiTest, DiagnoseCheckBoxCaptionsAreNotClipped) {
+  struct Row {
+    const char* name;
+    const char* caption;
+    QRect laidOut;
+  };
+  const Row rows[] = {{"CbxDiagnose", "Alt IP", {344, 96, 46, 17}},
+                      {"CbxFakeMode", "CbxFakeMode", {511, 252, 88, 17}}};
+  start();
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    auto* box = qobject_cast<QCheckBox*>(control(r.name));
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->text(), r.caption);
+    EXPECT_EQ(box->pos(), r.laidOut.topLeft());
+    EXPECT_EQ(box->height(), r.laidOut.height());
+    EXPECT_GE(box->width(), r.laidOut.width());
+    EXPECT_GE(box->width(), box->sizeHint().width());
+  }
+}
+
 TEST_F(UiTest, GearWindowControlsStandAsLaidOut) {
   struct Row {
     const char* name;

@@ -3,8 +3,12 @@
 // screen follows.
 #include <QMouseEvent>
 #include <QStyleHints>
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
 
 #include "storage/files.h"
+#include "support/log_capture.h"
 #include "window_fixture.h"
 
 namespace {
@@ -150,22 +154,68 @@ TEST_F(UiTest, SpindleKeyShowsTheLoadedPicturesByDirectionAndBlink) {
   EXPECT_EQ(shown(), picture("sp_normal.bmp"));
 }
 
-TEST_F(UiTest, UnreadablePictureIsReplacedAndTheStartGoesOn) {
+// Without the picture files the start goes on, stderr names each missing
+// file, and the key still tells the directions apart: an arrow one way,
+// the same arrow mirrored, and a red one for the blink.
+TEST_F(UiTest, MissingPicturesAreDrawnSoTheDirectionStillShows) {
   ASSERT_TRUE(
       WriteFileAtomically(dir.filePath(CalFileName).toStdString(), FormatCalFile(2.5, 1.0, 1.0))
           .empty());
-  testing::internal::CaptureStderr();
-  start({}, "sp_red.bmp");
-  const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_NE(err.find("sp_red.bmp"), std::string::npos) << err;
+  LogCapture log;
+  start({}, {"sp_normal.bmp", "sp_black.bmp", "sp_red.bmp"});
+  for (const char* file : kSpindlePictureFiles)
+    EXPECT_EQ(log.matching(dir.filePath(file).toStdString()).size(), 1u) << file;
   EXPECT_EQ(panel->s.YStepsPerMicron, 2.5);  // the calibration after the pictures still loaded
 
-  const QImage placeholder = main->spindlePicture(SpindlePicture::Red).toImage();
-  EXPECT_EQ(placeholder.size(), QSize(80, 60));
-  EXPECT_EQ(placeholder.pixel(0, 0), placeholder.pixel(40, 30));  // plain
-  EXPECT_EQ(
-      main->spindlePicture(SpindlePicture::Black).toImage().convertToFormat(QImage::Format_RGB32),
-      QImage(dir.filePath("sp_black.bmp")).convertToFormat(QImage::Format_RGB32));
+  auto image = [this](SpindlePicture which) {
+    return main->spindlePicture(which).toImage().convertToFormat(QImage::Format_RGB32);
+  };
+  const QImage normal = image(SpindlePicture::Normal);
+  const QImage black = image(SpindlePicture::Black);
+  const QImage red = image(SpindlePicture::Red);
+  // Where the arrow is: pixels well away from the grey background (the
+  // anti-aliased rim depends on the arrow's colour).
+  auto arrow = [](const QImage& img) {
+    std::vector<bool> mask;
+    const QColor bg = img.pixelColor(0, 0);
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x) {
+        const QColor c = img.pixelColor(x, y);
+        mask.push_back(std::max({std::abs(c.red() - bg.red()), std::abs(c.green() - bg.green()),
+                                 std::abs(c.blue() - bg.blue())}) > 60);
+      }
+    return mask;
+  };
+  auto differing = [](const std::vector<bool>& a, const std::vector<bool>& b) {
+    int n = 0;
+    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) n += a[i] != b[i];
+    return n;
+  };
+  for (const QImage* img : {&normal, &black, &red}) {
+    EXPECT_EQ(img->size(), QSize(80, 60));
+    const auto mask = arrow(*img);
+    EXPECT_GT(std::count(mask.begin(), mask.end(), true), 300);  // an arrow, not a plain field
+  }
+  const auto normalArrow = arrow(normal), blackArrow = arrow(black);
+  EXPECT_GT(differing(normalArrow, blackArrow), 200);  // the other way round...
+  EXPECT_LT(differing(arrow(normal.mirrored(true, false)), blackArrow), 20);  // ...mirrored
+  EXPECT_LT(differing(blackArrow, arrow(red)), 20);
+  auto reddest = [](const QImage& img) {
+    int best = 0;
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x) {
+        const QColor c = img.pixelColor(x, y);
+        best = std::max(best, c.red() - std::max(c.green(), c.blue()));
+      }
+    return best;
+  };
+  EXPECT_GT(reddest(red), 200);
+  EXPECT_LT(reddest(black), 50);
+
+  auto* key = qobject_cast<ImageKey*>(control("ButtSpindelDir"));
+  ASSERT_TRUE(key);
+  tap("ButtSpindelDir");  // reverse, blink phase off
+  EXPECT_EQ(key->picture().toImage().convertToFormat(QImage::Format_RGB32), black);
 }
 
 // The second touch of a gloved double tap lands further away than Qt's few

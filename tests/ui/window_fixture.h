@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -45,14 +46,14 @@ class UiTest : public ::testing::Test {
 
   // Copies the spindle pictures from assets/ (all but `missing`), creates
   // the three windows in the program's order and forgets start-up sounds.
-  void start(std::vector<std::string> args = {}, const char* missing = nullptr) {
+  void start(std::vector<std::string> args = {}, std::vector<std::string> missing = {}) {
     main.reset();
     diagnose.reset();
     tandwielen.reset();
     const QDir assets(QString::fromLocal8Bit(qgetenv("TARNEX_SOURCE_DIR")) + "/assets");
     for (const char* file : kSpindlePictureFiles) {
       QFile::remove(dir.filePath(file));
-      if (missing && QString::fromLatin1(file) == QString::fromLatin1(missing)) continue;
+      if (std::find(missing.begin(), missing.end(), file) != missing.end()) continue;
       ASSERT_TRUE(QFile::copy(assets.filePath(file), dir.filePath(file))) << file;
     }
     PanelOptions options;
