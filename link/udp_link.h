@@ -20,6 +20,8 @@ class UdpLink : public QObject, public LinkPort {
   void Connect(const std::string& ip, uint16_t port) override;
   bool Listen(uint16_t port) override;
   void SendMessage(const std::string& frame) override;
+  // The port status frames are received on; 0 while not listening.
+  uint16_t localPort() const { return m_rcv ? m_rcv->localPort() : 0; }
 
   // datagram, source address (dotted IPv4), whether anything could be read
   std::function<void(const std::string&, const std::string&, bool)> onReceive;

@@ -237,6 +237,79 @@ TEST_F(PanelTest, AxisPositionSlotsAndTruncation) {
   EXPECT_EQ(p.s.DoelPositie, 1234);
 }
 
+// An entry times 10000 is not always whole in binary floating point
+// (1.001 x 10000 = 10009.999...): the slot takes it truncated toward zero,
+// never rounded to the next whole number, and the way back still shows
+// the entry.
+TEST_F(PanelTest, SavingAnEntryTruncatesTowardZero) {
+  struct Case {
+    const char* keys;
+    int32_t stored;
+    const char* preview;
+    int32_t target;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"1.001",   10009, "+001.001",  1001},
+      {"-1.001", -10009, "-001.001", -1001},
+      {"1.005",   10049, "+001.005",  1005},
+      {"-1.005", -10049, "-001.005", -1005},
+      {"1.234",   12340, "+001.234",  1234},  // whole: as it is
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    Panel& p = restart();
+    numericMode();
+    type(c.keys);
+    p.ButtSaveClick();
+    p.Butt4Click();
+    EXPECT_EQ(p.s.SaveValue[4], c.stored);
+    type("C");
+    p.ButtRecallClick();
+    p.Butt4Click();
+    EXPECT_EQ(p.v.main.TbxPreview.text, c.preview);
+    p.ButtAbsoluteClick();
+    EXPECT_EQ(p.s.DoelPositie, c.target);
+  }
+}
+
+// Save and Recall light all fifteen slot keys (digits 1-9 and the six
+// letters) yellow while they wait for a slot, whichever way that ends.
+TEST_F(PanelTest, AllFifteenSlotKeysYellowWhilePending) {
+  auto slotKeys = [](Panel& p) {
+    MainView& m = p.v.main;
+    return std::vector<const ControlView*>{&m.Butt1, &m.Butt2, &m.Butt3, &m.Butt4, &m.Butt5,
+                                           &m.Butt6, &m.Butt7, &m.Butt8, &m.Butt9, &m.ButtX,
+                                           &m.ButtY, &m.ButtZ, &m.ButtD, &m.ButtR, &m.ButtS};
+  };
+  struct Case {
+    const char* what;
+    void (Panel::*open)();
+    void (Panel::*end)();
+  };
+  const Case cases[] = {
+      {"save into 5", &Panel::ButtSaveClick, &Panel::Butt5Click},
+      {"save into Z", &Panel::ButtSaveClick, &Panel::ButtZClick},
+      {"save cancelled", &Panel::ButtSaveClick, &Panel::ButtSaveClick},
+      {"recall from 9", &Panel::ButtRecallClick, &Panel::Butt9Click},
+      {"recall from S", &Panel::ButtRecallClick, &Panel::ButtSClick},
+      {"recall cancelled", &Panel::ButtRecallClick, &Panel::ButtRecallClick},
+      {"recall cancelled by Save", &Panel::ButtRecallClick, &Panel::ButtSaveClick},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Panel& p = restart();
+    numericMode();
+    (p.*c.open)();
+    for (const ControlView* key : slotKeys(p)) EXPECT_EQ(key->bg, clYellow) << key->text;
+    EXPECT_EQ(p.v.main.Butt0.bg, clMedGray);
+    (p.*c.end)();
+    EXPECT_FALSE(p.s.SaveMode || p.s.RecallMode);
+    for (const ControlView* key : slotKeys(p)) EXPECT_EQ(key->bg, clMedGray) << key->text;
+  }
+}
+
 TEST_F(PanelTest, PendingModeTransitions) {
   Panel& p = start();
   numericMode();

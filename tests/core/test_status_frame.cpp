@@ -1,3 +1,6 @@
+#include <QByteArray>
+#include <functional>
+
 #include "panel_fixture.h"
 
 TEST_F(PanelTest, StatusFrameFieldsReachTheDisplays) {
@@ -50,11 +53,28 @@ TEST_F(PanelTest, FakeModeDividesYDSByTheirFactors) {
   EXPECT_EQ(p.v.main.TbxYval.text, "+000.500");
 }
 
+// Y, D and S each divide by their own factor.
+TEST_F(PanelTest, FakeModeConvertsYDAndSWithTheirOwnFactors) {
+  Panel& p = start();
+  p.TbxCalYChange("2");
+  p.TbxCalDChange("4");
+  p.TbxCalSChange("-8");
+  p.CbxFakeModeChange(true);
+  StatusFrame f;
+  f.y = f.d = f.s = 8000;
+  f.x = f.z = 8000;
+  receive(f);
+  EXPECT_EQ(p.v.main.TbxXval.text, "+008.000");
+  EXPECT_EQ(p.v.main.TbxYval.text, "+004.000");
+  EXPECT_EQ(p.v.main.TbxZval.text, "+008.000");
+  EXPECT_EQ(p.v.main.TbxDval.text, "+002.000");
+  EXPECT_EQ(p.v.main.TbxSval.text, "-001.000");
+}
+
 TEST_F(PanelTest, FakeModeWithAZeroFactorShowsTheRawSteps) {
   Panel& p = start();
   p.s.FakeMode = 1;
-  p.TbxCalDChange("abc");  // unreadable text makes the factor 0
-  ASSERT_EQ(p.s.DStepsPerMicron, 0.0);
+  p.s.DStepsPerMicron = 0.0;  // no box or file sets it: only a guard
   StatusFrame f;
   f.d = 4200;
   receive(f);
@@ -114,4 +134,79 @@ TEST_F(PanelTest, HugeStepCountsDoNotWrapTheDisplay) {
   f.r = INT32_MIN;
   receive(f);
   EXPECT_EQ(p.s.Rval, INT32_MIN);
+}
+
+// Every field of the status frame from its own offset into its own box.
+// One field at a time is non-zero (bytes chosen so that a wrong offset,
+// width or byte order shows), and every other box must show zero: a field
+// read from a neighbour's bytes fails as well as one read wrongly.
+TEST_F(PanelTest, EveryStatusFieldFromItsOffsetIntoItsBox) {
+  struct Row {
+    const char* box;
+    std::size_t offset;
+    const char* bytes;  // hex, little-endian
+    const char* shown;
+    const char* zero;
+    std::function<std::string(const PanelView&)> text;
+  };
+  using V = const PanelView&;
+  // clang-format off
+  const Row rows[] = {
+      {"TbxXval",           1, "18fcffff", "-001.000", "+000.000", [](V v) { return v.main.TbxXval.text; }},
+      {"TbxYval",           5, "e9030000", "+001.001", "+000.000", [](V v) { return v.main.TbxYval.text; }},
+      {"TbxZval",           9, "87d61200", "+1234.567", "+000.000", [](V v) { return v.main.TbxZval.text; }},
+      {"TbxDval",          13, "bfbdf0ff", "-1000.001", "+000.000", [](V v) { return v.main.TbxDval.text; }},
+      {"TbxRval",          17, "bc340000", "+090.000", "+000.000", [](V v) { return v.main.TbxRval.text; }},
+      {"TbxSval",          21, "02010000", "+000.258", "+000.000", [](V v) { return v.main.TbxSval.text; }},
+      {"TbxSnelX",         28, "9cff",     "- 010.0",  "+000.0",   [](V v) { return v.diagnose.TbxSnelX; }},
+      {"TbxSnelZ",         30, "d204",     "+123.4",   "+000.0",   [](V v) { return v.diagnose.TbxSnelZ; }},
+      {"TbxPwmX",          32, "d6ff",     "    -42",  "      0",  [](V v) { return v.diagnose.TbxPwmX; }},
+      {"TbxPwmZ",          34, "e803",     "   1000",  "      0",  [](V v) { return v.diagnose.TbxPwmZ; }},
+      {"TbxPwmP",          36, "0180",     " -32767",  "      0",  [](V v) { return v.diagnose.TbxPwmP; }},
+      {"TbxHandwiel",      38, "2efbffff", "    1234", "       0", [](V v) { return v.diagnose.TbxHandwiel; }},
+      {"TbxIX",            64, "dc05",     "+001.500", "+000.000", [](V v) { return v.diagnose.TbxIX; }},
+      {"TbxIZ",            66, "18fc",     "-001.000", "+000.000", [](V v) { return v.diagnose.TbxIZ; }},
+      {"TbxIP",            68, "3930",     "+012.345", "+000.000", [](V v) { return v.diagnose.TbxIP; }},
+      {"TbxVoedingButtons", 80, "07",      "      7",  "      0",  [](V v) { return v.diagnose.TbxVoedingButtons; }},
+      {"TbxEncoderX",      81, "3cf6ffff", "-002.500", "+000.000", [](V v) { return v.diagnose.TbxEncoderX; }},
+      {"TbxEncoderZ",      85, "40e20100", "+123.456", "+000.000", [](V v) { return v.diagnose.TbxEncoderZ; }},
+      {"Edit2",            89, "4101",     "    321",  "      0",  [](V v) { return v.diagnose.Edit2; }},
+  };
+  // clang-format on
+  Panel& p = start();
+  for (const Row& set : rows) {
+    std::string frame(91, '\0');
+    const QByteArray bytes = QByteArray::fromHex(set.bytes);
+    frame.replace(set.offset, static_cast<std::size_t>(bytes.size()), bytes.constData(),
+                  static_cast<std::size_t>(bytes.size()));
+    p.UdpRcvReceive(frame, "127.0.0.1");
+    for (const Row& box : rows)
+      EXPECT_EQ(box.text(p.v), &box == &set ? box.shown : box.zero)
+          << box.box << " with " << set.box << "'s bytes at " << set.offset;
+  }
+}
+
+// The link's own error texts: "error" right before the send side's text,
+// "Error: " before the receive side's; a new error replaces the last one.
+TEST_F(PanelTest, LinkErrorTextsInTheDiagnoseWindow) {
+  Panel& p = start();
+  struct Case {
+    void (Panel::*handler)(const std::string&);
+    const char* msg;
+    std::string DiagnoseView::*box;
+    const char* shown;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {&Panel::UdpSendError, "Network unreachable", &DiagnoseView::TbxUdpSendError, "errorNetwork unreachable"},
+      {&Panel::UdpSendError, "",                    &DiagnoseView::TbxUdpSendError, "error"},
+      {&Panel::UdpRcvError,  "Connection refused",  &DiagnoseView::TbxUdpRcvError,  "Error: Connection refused"},
+      {&Panel::UdpRcvError,  "",                    &DiagnoseView::TbxUdpRcvError,  "Error: "},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    (p.*c.handler)(c.msg);
+    EXPECT_EQ(p.v.diagnose.*c.box, c.shown);
+  }
+  EXPECT_TRUE(sound.events.empty());
 }

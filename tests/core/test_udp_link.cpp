@@ -149,3 +149,45 @@ TEST(UdpLink, AltIpSendsToTheAlternateAndBack) {
   QTest::qWait(50);
   EXPECT_FALSE(b.hasPendingDatagrams());
 }
+
+// Datagrams that wait together are all handled by the one receive event
+// that finds them: a check queued when the first one arrives runs only
+// after the last one was read.
+TEST(UdpLink, DatagramsWaitingTogetherAreAllReadInOneEvent) {
+  Receiver controller;
+  UdpLink link;
+  RecordingSound sound;
+  NoProcess process;
+  PanelOptions options;
+  options.link.ControllerIP = "127.0.0.1";
+  options.link.RemotePort = controller.port();
+  options.link.LocalPort = 0;  // the link binds a free port and says which
+  options.workDir = "/nonexistent";
+  Panel panel(sound, link, process, options);
+  panel.FormCreate();
+  const uint16_t port = link.localPort();
+  ASSERT_NE(port, 0);
+
+  int countAfterFirstEvent = -1;
+  link.onReceive = [&](const std::string& d, const std::string& from, bool read) {
+    panel.UdpRcvReceive(d, from, read);
+    if (panel.s.InCount == 1)
+      QMetaObject::invokeMethod(
+          &link, [&] { countAfterFirstEvent = panel.s.InCount; }, Qt::QueuedConnection);
+  };
+  QUdpSocket sender;
+  ASSERT_TRUE(sender.bind(QHostAddress("127.0.0.1"), 0));
+  constexpr int kFrames = 5;
+  for (int i = 1; i <= kFrames; ++i) {
+    StatusFrame f;
+    f.x = i * 1000;
+    const std::string frame = EncodeStatusFrame(f);
+    ASSERT_EQ(sender.writeDatagram(frame.data(), static_cast<qint64>(frame.size()),
+                                   QHostAddress("127.0.0.1"), port),
+              static_cast<qint64>(frame.size()));
+  }
+  ASSERT_TRUE(QTest::qWaitFor([&] { return countAfterFirstEvent >= 0; }, 5000));
+  EXPECT_EQ(countAfterFirstEvent, kFrames);
+  EXPECT_EQ(panel.s.InCount, kFrames);
+  EXPECT_EQ(panel.s.Xval, kFrames * 1000);  // the last one is shown
+}

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "storage/files.h"
+#include "support/forked_check.h"
 #include "util/comma_locale.h"
 #include "util/unprivileged.h"
 
@@ -328,6 +331,25 @@ TEST_F(FileWriteTest, FailureLeavesTheOldFileAlone) {
 
   EXPECT_EQ(Read(file), "old\n");
   EXPECT_EQ(entries(), Names({"Data.txt", "Folder"}));
+}
+
+// The disk fills up after the first bytes of the new contents: the old
+// file stays whole and no temporary is left. The limit lives and dies with
+// a child process.
+TEST_F(FileWriteTest, WriteFailingHalfWayLeavesTheOldFileWhole) {
+  const std::string file = path("Data.txt");
+  const std::string old = FormatDataFile(kSlots);
+  ASSERT_EQ(WriteFileAtomically(file, old), "");
+  const ForkedResult r = RunForked([&] {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const struct rlimit small { 64, 64 };
+    if (setrlimit(RLIMIT_FSIZE, &small) != 0) return std::string("setrlimit failed");
+    return WriteFileAtomically(file, std::string(4096, '7'));
+  });
+  ASSERT_TRUE(r.finished) << r.failure;
+  EXPECT_NE(r.report.find("File too large"), std::string::npos) << r.report;
+  EXPECT_EQ(Read(file), old);
+  EXPECT_EQ(entries(), Names({"Data.txt"}));
 }
 
 TEST_F(FileWriteTest, ReadOnlyFolderLeavesTheOldFileAlone) {
