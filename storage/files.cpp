@@ -230,13 +230,16 @@ HeadRead ReadFileHead(const std::string& path, std::size_t lines, std::size_t ma
   // device may do anything.
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) {
-    if (errno == ENOENT || errno == ENOTDIR) {
-      // A dangling symbolic link is something the operator should hear of.
-      struct stat link {};
-      if (::lstat(path.c_str(), &link) != 0) return result;
+    const int error = errno;
+    struct stat link {};
+    if (error == ENOENT || error == ENOTDIR) {
+      if (::lstat(path.c_str(), &link) != 0) return result;  // nothing there
+      result.outcome = HeadRead::Unusable;
+      result.problem = "a symbolic link to nothing";
+      return result;
     }
     result.outcome = HeadRead::Unusable;
-    result.problem = ErrnoText(errno);
+    result.problem = ErrnoText(error);
     return result;
   }
   result.outcome = HeadRead::Unusable;
