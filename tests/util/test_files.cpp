@@ -377,6 +377,49 @@ TEST_F(FileWriteTest, WriteProtectedFileIsNotReplaced) {
   EXPECT_EQ(entries(), Names({"Data.txt"}));
 }
 
+// What the start-up reader makes of whatever lies under a name: only a
+// regular file is read, only up to the lines asked for, and nothing blocks.
+TEST_F(FileWriteTest, ReadFileHeadTakesRegularFilesAndOnlyTheLinesInUse) {
+  const std::string fifteen = FormatDataFile(kSlots);
+  ASSERT_EQ(WriteFileAtomically(path("Data.txt"), fifteen + std::string(200000, '9')), "");
+  ASSERT_EQ(WriteFileAtomically(path("OneLongLine.txt"), std::string(200000, '1')), "");
+  ASSERT_EQ(WriteFileAtomically(path("Short.txt"), "1\n2"), "");
+  ASSERT_EQ(symlink("Data.txt", path("Link.txt").c_str()), 0);
+  ASSERT_EQ(symlink("Gone.txt", path("Dangling.txt").c_str()), 0);
+  ASSERT_EQ(mkfifo(path("Fifo.txt").c_str(), 0666), 0);  // no writer: opening would wait
+  ASSERT_EQ(mkdir(path("Folder.txt").c_str(), 0755), 0);
+  struct Case {
+    const char* name;
+    HeadRead::Outcome outcome;
+    std::string text;  // Read: the start that holds the lines
+    std::string problem;
+  };
+  const Case cases[] = {
+      {"Missing.txt", HeadRead::Missing, "", ""},
+      {"Short.txt", HeadRead::Read, "1\n2", ""},
+      {"Link.txt", HeadRead::Read, fifteen,
+       std::to_string(fifteen.size() + 200000) + " bytes long; only its first 15 lines are read"},
+      {"Dangling.txt", HeadRead::Unusable, "", "a symbolic link to nothing"},
+      {"Fifo.txt", HeadRead::Unusable, "", "not a regular file"},
+      {"Folder.txt", HeadRead::Unusable, "", "not a regular file"},
+      {"/dev/zero", HeadRead::Unusable, "", "not a regular file"},
+      {"OneLongLine.txt", HeadRead::Unusable, "", "no 15 lines within its first 65536 bytes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = c.name[0] == '/' ? std::string(c.name) : path(c.name);
+    const HeadRead got = ReadFileHead(file, 15, 65536);
+    EXPECT_EQ(got.outcome, c.outcome);
+    EXPECT_EQ(got.problem, c.problem);
+    if (c.outcome == HeadRead::Read) {
+      // Read in blocks: what follows the lines may come along, but no more
+      // than one block of it.
+      EXPECT_EQ(got.text.substr(0, c.text.size()), c.text);
+      EXPECT_LE(got.text.size(), c.text.size() + 4096);
+    }
+  }
+}
+
 TEST_F(FileWriteTest, ReadWholeFileRefusesWhatIsNotAFile) {
   std::string out = "untouched";
   EXPECT_FALSE(ReadWholeFile(path("missing.txt"), out));
