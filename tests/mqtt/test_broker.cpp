@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <mosquitto.h>
 #include <netinet/in.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -69,6 +70,11 @@ class Broker {
       m_process.waitForFinished(5000);
     }
     m_log += m_process.readAllStandardError().toStdString();
+  }
+
+  // A broker that takes connections and then answers nothing.
+  void freeze(bool frozen) {
+    ::kill(static_cast<pid_t>(m_process.processId()), frozen ? SIGSTOP : SIGCONT);
   }
 
   uint16_t port() const { return m_port; }
@@ -207,7 +213,18 @@ class CommandReceiver {
   int frames() const { return m_frames; }
   // Longest time between two command frames since the last reset, in ms.
   double maxGapMs() const { return static_cast<double>(m_maxGapUs.load()) / 1000.0; }
-  void resetGaps() { m_maxGapUs = 0; }
+  void resetGaps() {
+    m_maxGapUs = 0;
+    m_longGaps = 0;
+    m_gaps = 0;
+  }
+  // "N frames, M gaps over 60 ms, longest X ms" since the last reset.
+  std::string gapSummary() const {
+    char text[128];
+    std::snprintf(text, sizeof text, "%d gaps, %d over 60 ms, longest %.1f ms", m_gaps.load(),
+                  m_longGaps.load(), maxGapMs());
+    return text;
+  }
 
  private:
   void run() {
@@ -219,6 +236,8 @@ class CommandReceiver {
       if (m_frames++ > 0) {
         const auto gap = std::chrono::duration_cast<std::chrono::microseconds>(now - last);
         if (gap.count() > m_maxGapUs) m_maxGapUs = gap.count();
+        if (gap.count() > 60000) ++m_longGaps;
+        ++m_gaps;
       }
       last = now;
     }
@@ -231,6 +250,7 @@ class CommandReceiver {
   std::atomic<bool> m_stop{false};
   std::atomic<int> m_frames{0};
   std::atomic<int64_t> m_maxGapUs{0};
+  std::atomic<int> m_gaps{0}, m_longGaps{0};
 };
 
 QJsonObject Json(const std::string& payload) {
@@ -369,7 +389,7 @@ TEST_F(BrokerTest, RetainedStatusFromTheSimulatorsFrameAndOfflineWhenKilled) {
   })) << m_broker->log();
 }
 
-TEST_F(BrokerTest, BrokerGoneAndBackKeepsTheFramesGoingAndPublishingResumes) {
+TEST_F(BrokerTest, BrokerSlowGoneAndBackKeepsTheFramesGoingAndPublishingResumes) {
   machineState();
   writeIni(true);
   startPanel();
@@ -380,6 +400,14 @@ TEST_F(BrokerTest, BrokerGoneAndBackKeepsTheFramesGoingAndPublishingResumes) {
   }
   ASSERT_TRUE(waitForFrames(5));
   m_controller.resetGaps();
+
+  // Slow: the broker stops answering while the status keeps changing.
+  m_broker->freeze(true);
+  for (int i = 0; i < 10; ++i) {
+    m_model.raiseError(i % 2 == 0 ? 5 : 60);
+    ASSERT_TRUE(waitForFrames(2));
+  }
+  m_broker->freeze(false);
 
   const uint16_t port = m_broker->port();
   m_broker->stop();
@@ -397,8 +425,8 @@ TEST_F(BrokerTest, BrokerGoneAndBackKeepsTheFramesGoingAndPublishingResumes) {
       20000);
   EXPECT_TRUE(resumed) << panelLog();
   ASSERT_TRUE(waitForFrames(2));
-  std::printf("command frames: longest gap %.1f ms with the broker stopped and restarted\n",
-              m_controller.maxGapMs());
+  std::printf("command frames with the broker frozen, stopped and restarted: %s\n",
+              m_controller.gapSummary().c_str());
   // Only gross breakage here; bench figures say how close to 50 ms it stays.
   EXPECT_LT(m_controller.maxGapMs(), 1000.0);
 
@@ -420,7 +448,7 @@ TEST_F(BrokerTest, WithoutAnMqttSectionNothingConnects) {
   ASSERT_TRUE(waitForFrames(3));
   m_controller.resetGaps();
   ASSERT_TRUE(waitForFrames(20));  // the panel has run for a second
-  std::printf("command frames: longest gap %.1f ms without MQTT\n", m_controller.maxGapMs());
+  std::printf("command frames without MQTT: %s\n", m_controller.gapSummary().c_str());
   EXPECT_EQ(m_broker->log().find("New connection"), std::string::npos) << m_broker->log();
   EXPECT_EQ(panelLog().find("MQTT"), std::string::npos) << panelLog();
   // The broker does log connections: a client of our own shows up.
