@@ -31,6 +31,8 @@
 #include <thread>
 
 #include "link/frames.h"
+#include "link/mqtt_settings.h"
+#include "mqtt/mqtt_publisher.h"
 #include "sim/controller_model.h"
 
 namespace {
@@ -456,6 +458,36 @@ TEST_F(BrokerTest, WithoutAnMqttSectionNothingConnects) {
   ASSERT_TRUE(probe.ok());
   EXPECT_TRUE(QTest::qWaitFor(
       [&] { return m_broker->log().find("New connection") != std::string::npos; }, 5000));
+}
+
+TEST_F(BrokerTest, PublisherSendsTheLatestOnConnectAndOfflineOnAStop) {
+  Subscriber live(m_broker->port(), m_prefix + "/#");
+  ASSERT_TRUE(live.ok());
+  MqttSettings settings;
+  settings.Host = "127.0.0.1";
+  settings.Port = m_broker->port();
+  settings.Prefix = m_prefix;
+  settings.Machine = "direct";
+  const std::string status = m_prefix + "/direct/status";
+  const std::string online = m_prefix + "/direct/online";
+  auto publisher = std::make_unique<MqttPublisher>(settings);
+  // Handed over before there is a connection: only the latest goes out.
+  publisher->publishStatus(R"({"n":1})");
+  publisher->publishStatus(R"({"n":2})");
+  ASSERT_TRUE(publisher->start());
+  ASSERT_TRUE(live.waitFor([&](const Message& m) { return m.topic == status; }));
+  std::vector<std::string> statuses;
+  for (const Message& m : live.messages())
+    if (m.topic == status) statuses.push_back(m.payload);
+  EXPECT_EQ(statuses, std::vector<std::string>{R"({"n":2})"});
+  EXPECT_TRUE(
+      live.waitFor([&](const Message& m) { return m.topic == online && m.payload == "true"; }));
+
+  publisher->publishStatus(R"({"n":3})");
+  ASSERT_TRUE(live.waitFor([&](const Message& m) { return m.payload == R"({"n":3})"; }));
+  publisher.reset();  // a clean stop says so itself, without the last will
+  EXPECT_TRUE(
+      live.waitFor([&](const Message& m) { return m.topic == online && m.payload == "false"; }));
 }
 
 }  // namespace
