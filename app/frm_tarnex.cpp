@@ -225,7 +225,7 @@ void TFrmTarnex::TimerDblClickTimer() { run(&Panel::TimerDblClickTimer); }
 
 void TFrmTarnex::loadSpindlePictures() {
   auto load = [this](const char* file, SpindleArrow drawn) {
-    const std::string path = m_panel.filePath(file);
+    const std::string path = m_panel.assetPath(file);
     QImage img;
     if (img.load(QString::fromStdString(path))) return QPixmap::fromImage(img);
     // The start goes on, and the key still shows which way the spindle turns.

@@ -17,6 +17,7 @@
 #include "mqtt/mqtt_publisher.h"
 #include "mqtt/status_feed.h"
 #include "sound/panel_sound.h"
+#include "util/file_lookup.h"
 #include "util/standard_fds.h"
 #include "windows/u_diagnose.h"
 #include "windows/u_tandwielen.h"
@@ -62,10 +63,15 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) options.args.emplace_back(argv[i]);
   int qtArgc = 1;
   QApplication app(qtArgc, argv);
-  options.link = LoadLinkSettings("Tarnex.ini");
+  // Tarnex.ini, pictures and sounds: the working folder's own, else the
+  // installed ones (/etc/tarnex, /usr/share/tarnex in the package).
+  const FileLookup files = FileLookup::Installed();
+  options.link = LoadLinkSettings(files.Settings().path);
+  options.assetsDir = files.assetsDir;
+  LogInstalledFallbacks(files);
 
   UdpLink link;
-  PanelSound sound;
+  PanelSound sound(files);
   AppProcess process;
   Panel panel(sound, link, process, options);
 

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "util/file_lookup.h"
 #include "util/mystrings.h"
 
 int32_t IMax(int32_t Laagste, int32_t Waarde, int32_t Hoogste) {
@@ -18,6 +19,10 @@ std::string Panel::filePath(const char* name) const {
   std::string path = m_options.workDir;
   if (path.back() != '/') path += '/';
   return path + name;
+}
+
+std::string Panel::assetPath(const char* name) const {
+  return FileLookup{m_options.workDir, {}, m_options.assetsDir}.Asset(name).path;
 }
 
 void Panel::FormCreate() {

@@ -27,6 +27,7 @@ struct PanelOptions {
   std::vector<std::string> args;  // command-line arguments after the program name
   LinkSettings link;              // controller addresses and ports
   std::string workDir;            // folder of Data.txt and the calibration file; "" = current
+  std::string assetsDir;          // installed pictures, for what workDir lacks; "" = none
 };
 
 class Panel {
@@ -167,6 +168,8 @@ class Panel {
 
   const PanelOptions& options() const { return m_options; }
   std::string filePath(const char* name) const;
+  // A picture from the working folder, else from the installed assets.
+  std::string assetPath(const char* name) const;
 
  private:
   void Sound_Click() { m_sound.Sound_Click(); }

@@ -10,9 +10,9 @@ const std::string kClick = "click.mp3";
 const std::string kDing = "ding.mp3";
 }  // namespace
 
-PanelSound::PanelSound(std::string folder) : m_folder(std::move(folder)) {
-  if (!m_folder.empty() && m_folder.back() != '/') m_folder += '/';
-}
+PanelSound::PanelSound(std::string folder) { m_files.workDir = std::move(folder); }
+
+PanelSound::PanelSound(FileLookup files) : m_files(std::move(files)) {}
 
 PanelSound::~PanelSound() { UnloadAudio(); }
 
@@ -52,8 +52,9 @@ const Pcm& PanelSound::Decoded(const std::string& fileName) {
   auto it = m_decoded.find(fileName);
   if (it == m_decoded.end()) {
     // Failures are cached too, so a missing file is looked for only once.
-    auto pcm = std::make_unique<const Pcm>(DecodeMp3(m_folder + fileName, m_output->Rate()));
-    if (pcm->samples.empty()) ReportOnce("cannot decode " + m_folder + fileName);
+    const std::string path = m_files.Asset(fileName).path;
+    auto pcm = std::make_unique<const Pcm>(DecodeMp3(path, m_output->Rate()));
+    if (pcm->samples.empty()) ReportOnce("cannot decode " + path);
     it = m_decoded.emplace(fileName, std::move(pcm)).first;
   }
   return *it->second;

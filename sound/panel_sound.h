@@ -16,12 +16,15 @@
 #include "app/ports.h"
 #include "sound/audio_output.h"
 #include "sound/pcm.h"
+#include "util/file_lookup.h"
 
 class PanelSound : public SoundSink {
  public:
   // Sound files are looked up by bare name in `folder`; empty means the
   // working folder.
   explicit PanelSound(std::string folder = {});
+  // Sound files from the look-up's working folder, else its installed assets.
+  explicit PanelSound(FileLookup files);
   ~PanelSound() override;
   PanelSound(const PanelSound&) = delete;
   PanelSound& operator=(const PanelSound&) = delete;
@@ -42,7 +45,7 @@ class PanelSound : public SoundSink {
   const Pcm& Decoded(const std::string& fileName);
   void ReportOnce(const std::string& problem);
 
-  std::string m_folder;
+  FileLookup m_files;
   bool m_reported = false;
   // Declared in this order so that the stream closes before the samples it
   // may be reading are freed, and PortAudio terminates last.

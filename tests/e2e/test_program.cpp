@@ -3,6 +3,7 @@
 // sending command frames, also when its own port is taken.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QNetworkDatagram>
 #include <QProcess>
@@ -10,6 +11,8 @@
 #include <QTest>
 #include <QUdpSocket>
 #include <set>
+
+#include "util/install_dirs.h"
 
 namespace {
 
@@ -33,12 +36,15 @@ class ProgramTest : public ::testing::Test {
     }
   }
 
-  void writeIni(uint16_t localPort) {
-    QFile ini(dir.filePath("Tarnex.ini"));
+  void writeIni(uint16_t localPort) { writeIniIn(dir.path(), controller.localPort(), localPort); }
+
+  static void writeIniIn(const QString& folder, uint16_t remotePort, uint16_t localPort) {
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QFile ini(folder + "/Tarnex.ini");
     ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
     ini.write(QString("[Link]\nControllerIP=127.0.0.1\nAlternateIP=127.0.0.2\nRemotePort=%1\n"
                       "LocalPort=%2\n")
-                  .arg(controller.localPort())
+                  .arg(remotePort)
                   .arg(localPort)
                   .toUtf8());
   }
@@ -127,6 +133,65 @@ TEST_F(ProgramTest, WithoutADisplaySaysHowToRunHeadless) {
   EXPECT_EQ(program.exitCode(), 1);
   EXPECT_TRUE(program.readAllStandardError().contains("QT_QPA_PLATFORM=offscreen"));
   EXPECT_FALSE(controller.hasPendingDatagrams());
+}
+
+// An empty working folder: Tarnex.ini comes from the installed settings
+// folder and the pictures from the installed assets folder, both below
+// TARNEX_ROOT; each such file is named in the log. The status port is held
+// here, so the panel runs on with it taken and stays off every other port.
+TEST_F(ProgramTest, TakesWhatItsWorkingFolderLacksFromTheInstalledFolders) {
+  QTemporaryDir root;
+  ASSERT_TRUE(root.isValid());
+  const QString etc = root.path() + TARNEX_INSTALLED_SETTINGS_DIR;
+  const QString share = root.path() + TARNEX_INSTALLED_ASSETS_DIR;
+  QUdpSocket holder;
+  ASSERT_TRUE(holder.bind(QHostAddress::AnyIPv4, 0));
+  writeIniIn(etc, controller.localPort(), holder.localPort());
+  ASSERT_TRUE(QDir().mkpath(share));
+  for (const char* picture : {"sp_normal.bmp", "sp_red.bmp"}) {  // sp_black.bmp nowhere
+    ASSERT_TRUE(QFile::copy(QString(TARNEX_SOURCE_ASSETS) + "/" + picture, share + "/" + picture));
+  }
+  QProcessEnvironment env = offscreen();
+  env.insert("TARNEX_ROOT", root.path());
+  startProgram(env);
+  EXPECT_GE(frames(3).size(), 3u);
+
+  QString log;
+  const QStringList expected = {
+      "Tarnex.ini from " + etc + "/Tarnex.ini", "sp_normal.bmp from " + share + "/sp_normal.bmp",
+      "sp_red.bmp from " + share + "/sp_red.bmp", "cannot load picture sp_black.bmp"};
+  const bool all = QTest::qWaitFor(
+      [&] {
+        log += QString::fromLocal8Bit(program.readAllStandardError());
+        for (const QString& line : expected)
+          if (!log.contains(line)) return false;
+        return true;
+      },
+      5000);
+  EXPECT_TRUE(all) << log.toStdString();
+  for (const QString& line : expected) EXPECT_TRUE(log.contains(line)) << line.toStdString();
+  for (const char* found : {"picture sp_normal.bmp", "picture sp_red.bmp"})
+    EXPECT_FALSE(log.contains(found)) << log.toStdString();
+}
+
+// The working folder's own Tarnex.ini wins over the installed one.
+TEST_F(ProgramTest, ItsOwnTarnexIniWinsOverTheInstalledOne) {
+  QTemporaryDir root;
+  ASSERT_TRUE(root.isValid());
+  QUdpSocket other;  // the installed file's controller
+  ASSERT_TRUE(other.bind(QHostAddress("127.0.0.1"), 0));
+  QUdpSocket holder;
+  ASSERT_TRUE(holder.bind(QHostAddress::AnyIPv4, 0));
+  writeIniIn(root.path() + TARNEX_INSTALLED_SETTINGS_DIR, other.localPort(), holder.localPort());
+  writeIni(holder.localPort());
+  QProcessEnvironment env = offscreen();
+  env.insert("TARNEX_ROOT", root.path());
+  startProgram(env);
+  // The panel sends to one controller only: frames here mean the working
+  // folder's file was read.
+  EXPECT_GE(frames(3).size(), 3u);
+  EXPECT_FALSE(other.hasPendingDatagrams());
+  EXPECT_FALSE(program.readAllStandardError().contains("Tarnex.ini from"));
 }
 
 }  // namespace
