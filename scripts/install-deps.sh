@@ -17,8 +17,14 @@ PACKAGES=(
   jackd2
   # the Wireshark dissector's tests
   tshark
+<<<<<<< HEAD
   # status publishing to MQTT, and the broker its tests start
   libmosquitto-dev mosquitto
+=======
+  # the Debian packages and their test (scripts/build-deb.sh, scripts/test-deb.sh):
+  # packaging tools, the kiosk's xinit, systemd-analyze for its unit
+  debhelper dpkg-dev lintian xinit systemd
+>>>>>>> 7428620 (Debian packages tarnex and tarnex-kiosk, their test without installing them, a run script that builds only the two programs)
 )
 
 missing=()
@@ -30,7 +36,8 @@ done
 
 if [ ${#missing[@]} -gt 0 ]; then
   if [ "$(id -u)" -ne 0 ]; then
-    echo "install-deps: missing packages: ${missing[*]} (run as root to install them)" >&2
+    echo "install-deps: missing packages: ${missing[*]}" >&2
+    echo "install-deps: install them as root: sudo bash $0" >&2
     exit 1
   fi
   echo "install-deps: installing ${missing[*]}"

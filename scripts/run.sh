@@ -1,14 +1,19 @@
 #!/usr/bin/env bash
-# Runs the panel against the controller simulator on loopback: installs
-# what is missing, builds, prepares the working folder run/ (loopback
-# Tarnex.ini, pictures, sounds), starts tarnex-sim in the background and
-# the panel in run/, and stops the simulator when the panel ends.
-# Arguments go to the panel (tarnex [H [ZeroAll]]).
+# Runs the panel against the controller simulator on loopback: checks the
+# packages it needs (installing missing ones needs root, nothing else
+# does), builds tarnex and tarnex-sim only, prepares the working folder run/
+# (loopback Tarnex.ini, pictures, sounds), starts tarnex-sim in the
+# background and the panel in run/, and stops the simulator when the panel
+# ends. Arguments go to the panel (tarnex [H [ZeroAll]]).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 
+echo "run.sh: checking the Debian packages the panel needs"
 bash "$here/scripts/install-deps.sh"
-bash "$here/scripts/build.sh" "$here/build"
+echo "run.sh: configuring build/"
+cmake -S "$here" -B "$here/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+echo "run.sh: building tarnex and tarnex-sim in build/ (the first time takes a few minutes)"
+cmake --build "$here/build" --parallel "$(nproc)" --target tarnex tarnex-sim
 
 # Checked after the install, so that the headless way shown here works.
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then

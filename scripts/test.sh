@@ -12,3 +12,8 @@ bash "$here/scripts/build.sh" "$here/build-san" -DTARNEX_SANITIZE=ON
 (cd "$here/build-san" && \
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --output-on-failure --timeout 600 -j2)
+
+# The Debian packages, built and checked without installing them.
+if command -v dpkg-buildpackage >/dev/null && command -v lintian >/dev/null; then
+  bash "$here/scripts/test-deb.sh"
+fi

@@ -1,0 +1,192 @@
+#!/usr/bin/env bash
+# test-deb.sh [OUT]: builds the packages tarnex and tarnex-kiosk and checks
+# them without installing anything on this machine:
+#  - their contents against the expected layout, the conffile, the versions;
+#  - lintian (errors and unexplained warnings fail);
+#  - the kiosk unit with systemd-analyze verify, in the unpacked tree;
+#  - the unpacked tarnex under Xvfb, in an empty working folder, with a
+#    loopback Tarnex.ini in etc/tarnex of the unpacked tree and the pictures
+#    from its usr/share/tarnex (TARNEX_ROOT), until its first command frame
+#    reaches a loopback receiver.
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+out=$(realpath -m "${1:-$here/build-deb}")
+t0=$SECONDS
+
+fail() {
+  echo "test-deb: FAIL: $*" >&2
+  exit 1
+}
+
+scratch=$(mktemp -d /tmp/tarnex-deb-test.XXXXXX)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+# --- build (the programs only; two jobs keep CI's machine responsive)
+echo "test-deb: building the packages (log: $scratch/build.log)"
+if ! TARNEX_DEB_JOBS=${TARNEX_DEB_JOBS:-2} bash "$here/scripts/build-deb.sh" "$out" \
+  >"$scratch/build.log" 2>&1; then
+  tail -n 60 "$scratch/build.log" >&2
+  fail "package build"
+fi
+build_seconds=$((SECONDS - t0))
+version=$(sed -n 's/^project(tarnex VERSION \([0-9.]*\).*/\1/p' "$here/CMakeLists.txt")
+arch=$(dpkg --print-architecture)
+panel_deb="$out/tarnex_${version}_${arch}.deb"
+kiosk_deb="$out/tarnex-kiosk_${version}_all.deb"
+[ -f "$panel_deb" ] || fail "no $panel_deb"
+[ -f "$kiosk_deb" ] || fail "no $kiosk_deb"
+
+# --- contents: files and links only, as "MODE PATH"
+contents() {
+  dpkg-deb -c "$1" | awk '$1 !~ /^d/ { sub(/^\./, "", $6); print $1, $6 }' | sort -k2
+}
+expect_contents() {
+  local deb=$1 expected=$2
+  if ! diff -u <(echo "$expected" | sort -k2) <(contents "$deb") >"$scratch/diff"; then
+    cat "$scratch/diff" >&2
+    fail "contents of $(basename "$deb") (- expected, + found)"
+  fi
+}
+expect_contents "$panel_deb" "\
+-rw-r--r-- /etc/tarnex/Tarnex.ini
+-rwxr-xr-x /usr/bin/tarnex
+-rwxr-xr-x /usr/bin/tarnex-sim
+-rw-r--r-- /usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/wireshark/plugins/tarnex.lua
+-rw-r--r-- /usr/share/applications/tarnex.desktop
+-rw-r--r-- /usr/share/doc/tarnex/changelog.gz
+-rw-r--r-- /usr/share/doc/tarnex/copyright
+-rw-r--r-- /usr/share/icons/hicolor/scalable/apps/tarnex.svg
+-rw-r--r-- /usr/share/man/man1/tarnex-sim.1.gz
+-rw-r--r-- /usr/share/man/man1/tarnex.1.gz
+-rw-r--r-- /usr/share/tarnex/click.mp3
+-rw-r--r-- /usr/share/tarnex/ding.mp3
+-rw-r--r-- /usr/share/tarnex/sp_black.bmp
+-rw-r--r-- /usr/share/tarnex/sp_normal.bmp
+-rw-r--r-- /usr/share/tarnex/sp_red.bmp"
+expect_contents "$kiosk_deb" "\
+-rw-r--r-- /lib/systemd/system/tarnex-kiosk.service
+-rwxr-xr-x /usr/libexec/tarnex-kiosk/session
+-rwxr-xr-x /usr/libexec/tarnex-kiosk/tarnex-kiosk
+-rw-r--r-- /usr/share/doc/tarnex-kiosk/changelog.gz
+-rw-r--r-- /usr/share/doc/tarnex-kiosk/copyright"
+
+field() { dpkg-deb -f "$1" "$2"; }
+[ "$(field "$panel_deb" Version)" = "$version" ] || fail "tarnex version is not $version"
+[ "$(field "$kiosk_deb" Version)" = "$version" ] || fail "tarnex-kiosk version is not $version"
+[ "$(dpkg-deb --ctrl-tarfile "$panel_deb" | tar -xOf - ./conffiles)" = /etc/tarnex/Tarnex.ini ] ||
+  fail "/etc/tarnex/Tarnex.ini is not tarnex's only conffile"
+field "$panel_deb" Depends | grep -q 'libqt6widgets6' || fail "tarnex: no shared-library dependencies"
+for dep in "tarnex (>= $version)" xinit x11-xserver-utils xserver-xorg-core adduser; do
+  field "$kiosk_deb" Depends | grep -qF "$dep" || fail "tarnex-kiosk does not depend on $dep"
+done
+# Not enabled by installation: debhelper's --no-enable snippet re-enables
+# only a unit that was installed and enabled before. The data folder goes
+# on purge only.
+dpkg-deb --ctrl-tarfile "$kiosk_deb" | tar -xf - -C "$scratch" ./postinst ./postrm
+awk '/deb-systemd-helper debian-installed/ { guarded = 1 }
+     /deb-systemd-helper (--quiet )?enable/ && !guarded { bad = 1 }
+     END { exit bad }' "$scratch/postinst" ||
+  fail "tarnex-kiosk's postinst enables the kiosk on installation"
+[ "$(grep -c 'rm -rf /var/lib/tarnex' "$scratch/postrm")" = 1 ] &&
+  awk '/^if \[ "\$1" = purge \]/,/^fi/' "$scratch/postrm" | grep -q 'rm -rf /var/lib/tarnex' ||
+  fail "tarnex-kiosk's postrm removes /var/lib/tarnex outside purge"
+echo "test-deb: contents, versions, conffile and dependencies as expected"
+
+# --- lintian: no errors; every warning is overridden in debian/ with its reason
+if ! lintian --fail-on error,warning --display-level '>=warning' \
+  "$panel_deb" "$kiosk_deb" >"$scratch/lintian" 2>&1; then
+  cat "$scratch/lintian" >&2
+  fail lintian
+fi
+echo "test-deb: lintian clean"
+
+# --- unpack (never install) and verify the unit there
+root="$scratch/root"
+mkdir -p "$root"
+dpkg-deb -x "$panel_deb" "$root"
+dpkg-deb -x "$kiosk_deb" "$root"
+# The unit's targets and slices come from the host's systemd.
+for unit in /lib/systemd/system/*.target /lib/systemd/system/*.slice; do
+  [ -e "$root/lib/systemd/system/${unit##*/}" ] || cp -P "$unit" "$root/lib/systemd/system/"
+done
+if ! systemd-analyze verify --man=no --root="$root" /lib/systemd/system/tarnex-kiosk.service \
+  >"$scratch/verify" 2>&1 || [ -s "$scratch/verify" ]; then
+  cat "$scratch/verify" >&2
+  fail "systemd-analyze verify tarnex-kiosk.service"
+fi
+echo "test-deb: systemd-analyze verify: no complaints"
+
+# --- the unpacked panel under Xvfb sends its first command frame
+# A loopback receiver: the controller's socket, and one that holds the
+# panel's status port so no other program gets its traffic. It prints both
+# port numbers, then waits for one datagram.
+perl -MIO::Socket::INET -MIO::Select -e '
+  $| = 1;
+  my $ctl = IO::Socket::INET->new(Proto => "udp", LocalAddr => "127.0.0.1", LocalPort => 0)
+    or die "receiver: $!\n";
+  my $hold = IO::Socket::INET->new(Proto => "udp", LocalAddr => "0.0.0.0", LocalPort => 0)
+    or die "receiver: $!\n";
+  print $ctl->sockport, " ", $hold->sockport, "\n";
+  IO::Select->new($ctl)->can_read(60) or die "receiver: no datagram in 60 s\n";
+  $ctl->recv(my $frame, 4096);
+  print unpack("H*", $frame), "\n";
+' >"$scratch/receiver" 2>&1 &
+receiver=$!
+pids+=("$receiver")
+for _ in $(seq 100); do
+  [ -s "$scratch/receiver" ] && break
+  sleep 0.1
+done
+read -r ctl_port panel_port <"$scratch/receiver" || fail "receiver did not start"
+
+# The unpacked tree's own settings file, replaced by a loopback one: the
+# panel must never start with the machine LAN's addresses here.
+cat >"$root/etc/tarnex/Tarnex.ini" <<INI
+[Link]
+ControllerIP=127.0.0.1
+AlternateIP=127.0.0.2
+RemotePort=$ctl_port
+LocalPort=$panel_port
+INI
+
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$scratch/display" 2>/dev/null &
+pids+=("$!")
+for _ in $(seq 100); do
+  [ -s "$scratch/display" ] && break
+  sleep 0.1
+done
+display=$(cat "$scratch/display")
+[ -n "$display" ] || fail "Xvfb did not start"
+
+mkdir "$scratch/work"
+(cd "$scratch/work" && exec env -u QT_QPA_PLATFORM DISPLAY=":$display" TARNEX_ROOT="$root" \
+  "$root/usr/bin/tarnex" >"$scratch/panel.log" 2>&1) &
+panel=$!
+pids+=("$panel")
+
+if ! wait "$receiver"; then
+  cat "$scratch/receiver" "$scratch/panel.log" >&2
+  fail "no command frame from the unpacked panel"
+fi
+frame=$(sed -n 2p "$scratch/receiver")
+[ "${#frame}" = 58 ] && [ "${frame:0:2}" = aa ] || fail "not a command frame: $frame"
+kill "$panel"
+wait "$panel" 2>/dev/null || true
+for line in "Tarnex.ini from $root/etc/tarnex/Tarnex.ini" \
+  "sp_normal.bmp from $root/usr/share/tarnex/sp_normal.bmp" \
+  "click.mp3 from $root/usr/share/tarnex/click.mp3"; do
+  grep -qF "$line" "$scratch/panel.log" || {
+    cat "$scratch/panel.log" >&2
+    fail "the panel's log lacks \"$line\""
+  }
+done
+! grep -q "cannot load picture" "$scratch/panel.log" || fail "a picture was not found"
+echo "test-deb: the unpacked panel sent its first command frame ($frame)"
+
+echo "test-deb: passed (package build ${build_seconds} s, all $((SECONDS - t0)) s)"
