@@ -66,7 +66,8 @@ int main(int argc, char** argv) {
   // Tarnex.ini, pictures and sounds: the working folder's own, else the
   // installed ones (/etc/tarnex, /usr/share/tarnex in the package).
   const FileLookup files = FileLookup::Installed();
-  options.link = LoadLinkSettings(files.Settings().path);
+  const std::string settingsPath = files.Settings().path;
+  options.link = LoadLinkSettings(settingsPath);
   options.assetsDir = files.assetsDir;
   LogInstalledFallbacks(files);
 
@@ -79,7 +80,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<MqttPublisher> mqtt;
   std::unique_ptr<StatusFeed> statusFeed;
   if (const auto mqttSettings =
-          LoadMqttSettings("Tarnex.ini", QSysInfo::machineHostName().toStdString())) {
+          LoadMqttSettings(settingsPath, QSysInfo::machineHostName().toStdString())) {
     mqtt = std::make_unique<MqttPublisher>(*mqttSettings);
     if (mqtt->start())
       statusFeed = std::make_unique<StatusFeed>(panel, *mqtt, mqttSettings->Machine);

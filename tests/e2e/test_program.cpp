@@ -136,9 +136,10 @@ TEST_F(ProgramTest, WithoutADisplaySaysHowToRunHeadless) {
 }
 
 // An empty working folder: Tarnex.ini comes from the installed settings
-// folder and the pictures from the installed assets folder, both below
-// TARNEX_ROOT; each such file is named in the log. The status port is held
-// here, so the panel runs on with it taken and stays off every other port.
+// folder (both its sections) and the pictures from the installed assets
+// folder, both below TARNEX_ROOT; each such file is named in the log. The
+// status port is held here, so the panel runs on with it taken and stays
+// off every other port; the broker is on loopback too.
 TEST_F(ProgramTest, TakesWhatItsWorkingFolderLacksFromTheInstalledFolders) {
   QTemporaryDir root;
   ASSERT_TRUE(root.isValid());
@@ -147,6 +148,10 @@ TEST_F(ProgramTest, TakesWhatItsWorkingFolderLacksFromTheInstalledFolders) {
   QUdpSocket holder;
   ASSERT_TRUE(holder.bind(QHostAddress::AnyIPv4, 0));
   writeIniIn(etc, controller.localPort(), holder.localPort());
+  QFile ini(etc + "/Tarnex.ini");
+  ASSERT_TRUE(ini.open(QIODevice::Append));
+  ini.write(QString("[Mqtt]\nHost=127.0.0.1\nPort=%1\n").arg(holder.localPort()).toUtf8());
+  ini.close();
   ASSERT_TRUE(QDir().mkpath(share));
   for (const char* picture : {"sp_normal.bmp", "sp_red.bmp"}) {  // sp_black.bmp nowhere
     ASSERT_TRUE(QFile::copy(QString(TARNEX_SOURCE_ASSETS) + "/" + picture, share + "/" + picture));
@@ -159,7 +164,8 @@ TEST_F(ProgramTest, TakesWhatItsWorkingFolderLacksFromTheInstalledFolders) {
   QString log;
   const QStringList expected = {
       "Tarnex.ini from " + etc + "/Tarnex.ini", "sp_normal.bmp from " + share + "/sp_normal.bmp",
-      "sp_red.bmp from " + share + "/sp_red.bmp", "cannot load picture sp_black.bmp"};
+      "sp_red.bmp from " + share + "/sp_red.bmp", "cannot load picture sp_black.bmp",
+      "MQTT: publishing status to 127.0.0.1"};
   const bool all = QTest::qWaitFor(
       [&] {
         log += QString::fromLocal8Bit(program.readAllStandardError());
