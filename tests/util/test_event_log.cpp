@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <cctype>
 
 #include "support/log_capture.h"
 #include "util/event_log.h"
@@ -10,8 +10,16 @@ TEST(EventLog, OneStampedLineNamedAfterTheProgram) {
   event_log::Write("link lost");
   event_log::Writef("port %d: %s", 9999, "in use");
   ASSERT_EQ(log.lines().size(), 2u);
-  const std::regex stamped(R"(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2} tarnex: link lost)");
-  EXPECT_TRUE(std::regex_match(log.lines()[0], stamped)) << log.lines()[0];
+  // "YYYY-MM-DD HH:MM:SS tarnex: link lost": digits where the stamp has them.
+  const std::string shape = "dddd-dd-dd dd:dd:dd tarnex: link lost";
+  const std::string& line = log.lines()[0];
+  ASSERT_EQ(line.size(), shape.size()) << line;
+  for (size_t i = 0; i < shape.size(); ++i) {
+    if (shape[i] == 'd')
+      EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(line[i]))) << line;
+    else
+      EXPECT_EQ(line[i], shape[i]) << line;
+  }
   EXPECT_NE(log.lines()[1].find("tarnex: port 9999: in use"), std::string::npos);
 }
 
