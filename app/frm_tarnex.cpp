@@ -8,6 +8,7 @@
 #include "windows/pictures.h"
 #include "windows/u_diagnose.h"
 #include "windows/u_tandwielen.h"
+#include "windows/value_text.h"
 #include "windows/widgets.h"
 
 TFrmTarnex::TFrmTarnex(Panel& panel, TFrmTandwielen& tandwielen, TFrmDiagnose& diagnose)
@@ -15,6 +16,8 @@ TFrmTarnex::TFrmTarnex(Panel& panel, TFrmTandwielen& tandwielen, TFrmDiagnose& d
   build();
   m_tandwielen.afterEvent = [this] { redrawAll(); };
   m_diagnose.afterEvent = [this] { redrawAll(); };
+  m_frameTimer.setSingleShot(true);
+  connect(&m_frameTimer, &QTimer::timeout, this, &TFrmTarnex::redrawAll);
 
   m_timerSendMessage.setInterval(50);
   m_timerSendMessage.setTimerType(Qt::PreciseTimer);  // the controller expects a steady 50 ms
@@ -65,17 +68,17 @@ void TFrmTarnex::build() {
   addControl(w, "ButtS", K::TouchTop, {5, 624, 73, 110}, 96, true, &M::ButtS, &P::ButtSClick,
              &P::ButtSDblClick);
 
-  addControl(w, "TbxXval", K::Static, {78, 48, 452, 110}, 96, false, &M::TbxXval, &P::TbxXvalClick,
+  addControl(w, "TbxXval", K::Value, {78, 48, 452, 110}, 96, false, &M::TbxXval, &P::TbxXvalClick,
              nullptr);
-  addControl(w, "TbxYval", K::Static, {78, 163, 452, 110}, 96, false, &M::TbxYval, &P::TbxYvalClick,
+  addControl(w, "TbxYval", K::Value, {78, 163, 452, 110}, 96, false, &M::TbxYval, &P::TbxYvalClick,
              nullptr);
-  addControl(w, "TbxZval", K::Static, {78, 278, 452, 110}, 96, false, &M::TbxZval, &P::TbxZvalClick,
+  addControl(w, "TbxZval", K::Value, {78, 278, 452, 110}, 96, false, &M::TbxZval, &P::TbxZvalClick,
              nullptr);
-  addControl(w, "TbxDval", K::Static, {78, 393, 452, 110}, 96, false, &M::TbxDval, &P::TbxDvalClick,
+  addControl(w, "TbxDval", K::Value, {78, 393, 452, 110}, 96, false, &M::TbxDval, &P::TbxDvalClick,
              nullptr);
-  addControl(w, "TbxRval", K::Static, {78, 508, 452, 110}, 96, false, &M::TbxRval, &P::TbxRvalClick,
+  addControl(w, "TbxRval", K::Value, {78, 508, 452, 110}, 96, false, &M::TbxRval, &P::TbxRvalClick,
              &P::TbxRvalDblClick);
-  addControl(w, "TbxSval", K::Static, {78, 624, 452, 110}, 96, false, &M::TbxSval, &P::TbxSvalClick,
+  addControl(w, "TbxSval", K::Value, {78, 624, 452, 110}, 96, false, &M::TbxSval, &P::TbxSvalClick,
              nullptr);
 
   addControl(w, "TbxPreview", K::Static, {634, 9, 315, 80}, 67, false, &M::TbxPreview,
@@ -130,7 +133,7 @@ void TFrmTarnex::build() {
 
   QGroupBox* voeding = addGroup("GroupBox4", {532, 480, 424, 150}, &M::GroupBox4);
   // A tap on the feed-rate box acts as a tap on the X value box.
-  addControl(voeding, "TbxVoeding", K::Static, {7, 14, 207, 110}, 96, false, &M::TbxVoeding,
+  addControl(voeding, "TbxVoeding", K::Value, {7, 14, 207, 110}, 96, false, &M::TbxVoeding,
              &P::TbxXvalClick, nullptr);
   auto* plus = static_cast<ImageKey*>(addControl(voeding, "ButtVoedingPlus", K::Image,
                                                  {219, 1, 87, 60}, 0, false, &M::ButtVoedingPlus,
@@ -166,6 +169,7 @@ QWidget* TFrmTarnex::addControl(QWidget* parent, const char* name, Kind kind, QR
     case Kind::TouchCentre: w = new TouchLabel(parent, TouchLabel::Placement::Centre); break;
     case Kind::TouchWrap: w = new TouchLabel(parent, TouchLabel::Placement::Centre, true); break;
     case Kind::Static: w = new StaticText(parent); break;
+    case Kind::Value: w = new ValueText(parent); break;
     case Kind::Image: w = new ImageKey(parent); break;
     case Kind::Error: w = new ErrorLine(parent); break;
   }
@@ -210,18 +214,61 @@ void TFrmTarnex::bindTaps(QWidget* w, Handler click, Handler dblClick) {
 
 void TFrmTarnex::run(Handler h) {
   (m_panel.*h)();
+  keepDblClickTimer();
   redrawAll();
 }
 
 void TFrmTarnex::startTimers() {
   m_timerSendMessage.start();
   m_timerBlink.start();
-  m_timerDblClick.start();
+  m_timersStarted = true;
+  keepDblClickTimer();
 }
 
-void TFrmTarnex::TimerSendMessageTimer() { run(&Panel::TimerSendMessageTimer); }
-void TFrmTarnex::TimerBlinkTimer() { run(&Panel::TimerBlinkTimer); }
-void TFrmTarnex::TimerDblClickTimer() { run(&Panel::TimerDblClickTimer); }
+void TFrmTarnex::keepDblClickTimer() {
+  const bool needed = m_panel.s.TimeDblClk > 0 || m_panel.s.DblClk;
+  if (!m_timersStarted || needed == m_timerDblClick.isActive()) return;
+  if (needed)
+    m_timerDblClick.start();
+  else
+    m_timerDblClick.stop();
+}
+
+void TFrmTarnex::TimerSendMessageTimer() {
+  m_panel.TimerSendMessageTimer();
+  requestRedraw();
+}
+void TFrmTarnex::TimerBlinkTimer() {
+  m_panel.TimerBlinkTimer();
+  requestRedraw();
+}
+void TFrmTarnex::TimerDblClickTimer() {
+  m_panel.TimerDblClickTimer();
+  keepDblClickTimer();
+  requestRedraw();
+}
+
+void TFrmTarnex::UdpRcvReceive(const std::string& datagram, const std::string& source, bool read) {
+  if (m_panel.UdpRcvReceive(datagram, source, read)) requestRedraw();
+}
+void TFrmTarnex::UdpSendError(const std::string& msg) {
+  m_panel.UdpSendError(msg);
+  requestRedraw();
+}
+void TFrmTarnex::UdpRcvError(const std::string& msg) {
+  m_panel.UdpRcvError(msg);
+  requestRedraw();
+}
+
+void TFrmTarnex::requestRedraw() {
+  if (m_frameTimer.isActive()) return;
+  if (m_drawnView && *m_drawnView == m_panel.v) return;
+  const qint64 since = m_sinceRedraw.isValid() ? m_sinceRedraw.elapsed() : m_frameInterval;
+  if (since >= m_frameInterval)
+    redrawAll();
+  else
+    m_frameTimer.start(static_cast<int>(m_frameInterval - since));
+}
 
 void TFrmTarnex::loadSpindlePictures() {
   auto load = [this](const char* file, SpindleArrow drawn) {
@@ -248,10 +295,14 @@ const QPixmap& TFrmTarnex::spindlePicture(SpindlePicture which) const {
 }
 
 void TFrmTarnex::redrawAll() {
+  m_frameTimer.stop();
   redraw();
   // Shown after the panel, so that a window that opens lies above it.
   m_diagnose.redraw();
   m_tandwielen.redraw();
+  m_drawnView = m_panel.v;
+  m_sinceRedraw.start();
+  ++m_redraws;
 }
 
 void TFrmTarnex::redraw() {

@@ -1,8 +1,14 @@
-// The main panel window: lays out every control, forwards taps, double taps
-// and timer ticks to the Panel's handlers, and after each of them redraws
-// all three windows from the PanelView. It holds no panel rules.
+// The main panel window: lays out every control, forwards taps, double taps,
+// timer ticks and link events to the Panel's handlers, and redraws all three
+// windows from the PanelView. It holds no panel rules.
+//
+// A tap redraws at once. Status frames and timer ticks redraw at most once
+// per display interval: at once when the last redraw is that old, else once
+// when it is, showing the newest state; the panel state itself changes at
+// once, so the next command frame always carries it.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QPixmap>
 #include <QPoint>
 #include <QTimer>
@@ -34,8 +40,22 @@ class TFrmTarnex : public QWidget {
   // Draws all three windows from the view (only what changed).
   void redrawAll();
 
+  static constexpr int kFrameIntervalMs = 16;
+  // A redraw within the display interval; none when the view is as drawn.
+  void requestRedraw();
+  void setFrameInterval(int ms) { m_frameInterval = ms; }
+  bool redrawPending() const { return m_frameTimer.isActive(); }
+  int redrawCount() const { return m_redraws; }
+
+  // The UDP link's events, bound by the program. A discarded datagram
+  // draws nothing.
+  void UdpRcvReceive(const std::string& datagram, const std::string& source, bool read);
+  void UdpSendError(const std::string& msg);
+  void UdpRcvError(const std::string& msg);
+
   // The three timers of the panel; started by the program once the window
-  // is shown. Each tick runs the handler below.
+  // is shown. Each tick runs the handler below. The double-tap timer runs
+  // only while the double-tap key counts down: idle, its tick changes nothing.
   void startTimers();
   const QTimer& timerSendMessage() const { return m_timerSendMessage; }
   const QTimer& timerBlink() const { return m_timerBlink; }
@@ -50,7 +70,7 @@ class TFrmTarnex : public QWidget {
 
  private:
   using Handler = void (Panel::*)();
-  enum class Kind { TouchTop, TouchCentre, TouchWrap, Static, Image, Error };
+  enum class Kind { TouchTop, TouchCentre, TouchWrap, Static, Value, Image, Error };
   struct Bound {
     QWidget* widget;
     ControlView MainView::*view;
@@ -68,6 +88,7 @@ class TFrmTarnex : public QWidget {
   void bindTaps(QWidget* w, Handler click, Handler dblClick);
   void run(Handler h);
   void loadSpindlePictures();
+  void keepDblClickTimer();
   void redraw();
 
   Panel& m_panel;
@@ -84,4 +105,11 @@ class TFrmTarnex : public QWidget {
   QPixmap m_embeddedSpindle, m_spNormal, m_spBlack, m_spRed;
 
   QTimer m_timerSendMessage, m_timerBlink, m_timerDblClick;
+  bool m_timersStarted = false;
+
+  QTimer m_frameTimer;
+  QElapsedTimer m_sinceRedraw;
+  int m_frameInterval = kFrameIntervalMs;
+  int m_redraws = 0;
+  std::optional<PanelView> m_drawnView;
 };

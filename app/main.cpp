@@ -86,21 +86,23 @@ int main(int argc, char** argv) {
       statusFeed = std::make_unique<StatusFeed>(panel, *mqtt, mqttSettings->Machine);
   }
 
+  // The start sequence opens the link before the main window exists: its
+  // errors then go to the panel alone and are drawn with the first redraw.
   TFrmTarnex* panelWindow = nullptr;
-  auto redraw = [&panelWindow] {
-    if (panelWindow) panelWindow->redrawAll();
-  };
   link.onReceive = [&](const std::string& datagram, const std::string& source, bool read) {
-    panel.UdpRcvReceive(datagram, source, read);
-    redraw();
+    if (panelWindow) panelWindow->UdpRcvReceive(datagram, source, read);
   };
   link.onSendError = [&](const std::string& msg) {
-    panel.UdpSendError(msg);
-    redraw();
+    if (panelWindow)
+      panelWindow->UdpSendError(msg);
+    else
+      panel.UdpSendError(msg);
   };
   link.onRcvError = [&](const std::string& msg) {
-    panel.UdpRcvError(msg);
-    redraw();
+    if (panelWindow)
+      panelWindow->UdpRcvError(msg);
+    else
+      panel.UdpRcvError(msg);
   };
 
   // Fixed order: the start sequence of the main window uses the other two.

@@ -51,8 +51,9 @@ class Panel {
   void UdpSendError(const std::string& msg);
   void UdpRcvError(const std::string& msg);
   void TimerSendMessageTimer();
-  // One receive event. `read` is false when nothing could be read.
-  void UdpRcvReceive(const std::string& datagram, const std::string& sourceIp, bool read = true);
+  // One receive event. `read` is false when nothing could be read. False
+  // when the datagram was discarded (a stranger's): nothing to redraw.
+  bool UdpRcvReceive(const std::string& datagram, const std::string& sourceIp, bool read = true);
   std::string BuildCommandFrame();  // steps 2-5 of a tick, for the sender
 
   // --- numeric entry

@@ -89,6 +89,7 @@ struct MainView {
   SpindlePicture spindleDirPicture = SpindlePicture::Embedded;
   // Top offset of the ten controls inside the group boxes (-10 after start).
   int groupChildShift = 0;
+  friend bool operator==(const MainView&, const MainView&) = default;
 };
 
 struct DiagnoseView {
@@ -107,6 +108,7 @@ struct DiagnoseView {
   std::string TbxCalY{"TbxCalY"}, TbxCalD{"TbxCalD"}, TbxCalS{"TbxCalS"};
   bool CbxDiagnose = false;  // "Alt IP"
   bool CbxFakeMode = false;
+  friend bool operator==(const DiagnoseView&, const DiagnoseView&) = default;
 };
 
 struct TandwielenView {
@@ -116,10 +118,12 @@ struct TandwielenView {
   ControlView TbxTandTeMaken{"123", clBlack, clRed};
   ControlView TbxAantalTanden{"123", clBlack, clRed};
   ControlView ButtExit{"Exit", clDefault, clBlack, true, false};
+  friend bool operator==(const TandwielenView&, const TandwielenView&) = default;
 };
 
 struct PanelView {
   MainView main;
   DiagnoseView diagnose;
   TandwielenView tandwielen;
+  friend bool operator==(const PanelView&, const PanelView&) = default;
 };

@@ -102,10 +102,10 @@ void Panel::applyStatusFrame(const StatusFrame& f, std::string_view m) {
   }
 }
 
-void Panel::UdpRcvReceive(const std::string& datagram, const std::string& sourceIp, bool read) {
+bool Panel::UdpRcvReceive(const std::string& datagram, const std::string& sourceIp, bool read) {
   CountUp(s.InCount);
   v.diagnose.TbxMsgInCnt = FStr(s.InCount);
-  if (read && sourceIp != s.RemoteIP) return;
+  if (read && sourceIp != s.RemoteIP) return false;
   if (read && !datagram.empty()) {
     s.InMessage = datagram;
     v.diagnose.TbxMsgInLen = FStr(static_cast<int32_t>(datagram.size()));
@@ -114,4 +114,5 @@ void Panel::UdpRcvReceive(const std::string& datagram, const std::string& source
   }
   EvalSpindelState();
   s.CommunicationTimeout = 20;
+  return true;
 }

@@ -1,6 +1,6 @@
 #include "link/udp_link.h"
 
-#include <QNetworkDatagram>
+#include <QVariant>
 
 UdpLink::UdpLink(QObject* parent) : QObject(parent) {}
 
@@ -24,7 +24,11 @@ bool UdpLink::Listen(uint16_t port) {
     if (onRcvError && m_rcv) onRcvError(m_rcv->errorString().toStdString());
   });
   // IPv4 only, so that sender addresses compare as plain dotted quads.
-  if (m_rcv->bind(QHostAddress::AnyIPv4, port)) return true;
+  if (m_rcv->bind(QHostAddress::AnyIPv4, port)) {
+    m_rcv->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption,
+                           QVariant(kReceiveBuffer));
+    return true;
+  }
   if (onRcvError) onRcvError(m_rcv->errorString().toStdString());
   return false;
 }
@@ -40,16 +44,19 @@ void UdpLink::SendMessage(const std::string& frame) {
 }
 
 void UdpLink::readPending() {
-  while (m_rcv && m_rcv->hasPendingDatagrams()) {
-    const QNetworkDatagram d = m_rcv->receiveDatagram();
-    const bool read = d.isValid();
-    const QByteArray data = d.data();
-    const std::string bytes(data.constData(), static_cast<std::size_t>(data.size()));
-    QHostAddress from = d.senderAddress();
-    bool ok = false;
-    const quint32 v4 = from.toIPv4Address(&ok);
-    const std::string source =
-        ok ? QHostAddress(v4).toString().toStdString() : from.toString().toStdString();
-    if (onReceive) onReceive(bytes, source, read);
+  // The largest UDP payload: every datagram is read whole in one call.
+  if (m_buffer.isEmpty()) m_buffer.resize(65536);
+  for (int n = 0; n < kMaxBatch && m_rcv && m_rcv->hasPendingDatagrams(); ++n) {
+    QHostAddress from;
+    const qint64 size = m_rcv->readDatagram(m_buffer.data(), m_buffer.size(), &from);
+    const bool read = size >= 0;
+    m_datagram.assign(m_buffer.constData(), read ? static_cast<std::size_t>(size) : 0);
+    if (from != m_sourceAddress) {  // mostly the same controller: no text per datagram
+      bool ok = false;
+      const quint32 v4 = from.toIPv4Address(&ok);
+      m_source = ok ? QHostAddress(v4).toString().toStdString() : from.toString().toStdString();
+      m_sourceAddress = from;
+    }
+    if (onReceive) onReceive(m_datagram, m_source, read);
   }
 }

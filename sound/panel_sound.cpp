@@ -10,14 +10,30 @@ const std::string kClick = "click.mp3";
 const std::string kDing = "ding.mp3";
 }  // namespace
 
-PanelSound::PanelSound(std::string folder) { m_files.workDir = std::move(folder); }
+PanelSound::PanelSound(std::string folder, std::function<void()> beforeOpen)
+    : m_beforeOpen(std::move(beforeOpen)) {
+  m_files.workDir = std::move(folder);
+}
 
-PanelSound::PanelSound(FileLookup files) : m_files(std::move(files)) {}
+PanelSound::PanelSound(FileLookup files, std::function<void()> beforeOpen)
+    : m_files(std::move(files)), m_beforeOpen(std::move(beforeOpen)) {}
 
 PanelSound::~PanelSound() { UnloadAudio(); }
 
 void PanelSound::InitAudio() {
-  if (m_library) return;
+  if (m_opener.joinable() || Ready()) return;
+  m_opener = std::thread([this] {
+    Open();
+    m_ready.store(true, std::memory_order_release);
+  });
+}
+
+void PanelSound::WaitUntilReady() {
+  if (m_opener.joinable()) m_opener.join();
+}
+
+void PanelSound::Open() {
+  if (m_beforeOpen) m_beforeOpen();
   m_library = std::make_unique<AudioLibrary>();
   if (!m_library->Ok()) {
     ReportOnce(m_library->Error());
@@ -35,13 +51,15 @@ void PanelSound::InitAudio() {
 }
 
 void PanelSound::UnloadAudio() {
+  WaitUntilReady();
+  m_ready.store(false, std::memory_order_release);
   m_output.reset();
   m_decoded.clear();
   m_library.reset();
 }
 
 void PanelSound::PlayMP3Sound(const std::string& fileName) {
-  if (!m_output) return;
+  if (!Ready() || !m_output) return;
   m_output->Play(Decoded(fileName));
 }
 
@@ -61,7 +79,6 @@ const Pcm& PanelSound::Decoded(const std::string& fileName) {
 }
 
 void PanelSound::ReportOnce(const std::string& problem) {
-  if (m_reported) return;
-  m_reported = true;
+  if (m_reported.exchange(true)) return;
   std::fprintf(stderr, "tarnex: no sound: %s\n", problem.c_str());
 }

@@ -1,7 +1,10 @@
 // The panel's click and ding.
 //
-// InitAudio() initialises PortAudio, opens one output stream on the default
-// device and decodes click.mp3 and ding.mp3 into memory. PlayMP3Sound() then
+// InitAudio() starts a thread that initialises PortAudio, opens one output
+// stream on the default device and decodes click.mp3 and ding.mp3 into
+// memory, and returns at once: device probing takes tens of milliseconds
+// and the first command frame must not wait for it. A sound asked for
+// before that thread is done is skipped. PlayMP3Sound() then
 // only swaps a pointer: the stream's callback, on PortAudio's own thread,
 // starts the new sound at its next buffer and so cuts off the one still
 // playing. Without a device, or without a readable file, the panel stays
@@ -9,8 +12,11 @@
 // stderr and nothing else happens.
 #pragma once
 
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <unordered_map>
 
 #include "app/ports.h"
@@ -21,15 +27,20 @@
 class PanelSound : public SoundSink {
  public:
   // Sound files are looked up by bare name in `folder`; empty means the
-  // working folder.
-  explicit PanelSound(std::string folder = {});
+  // working folder. `beforeOpen` runs on the audio thread first (tests hold
+  // it there).
+  explicit PanelSound(std::string folder = {}, std::function<void()> beforeOpen = {});
   // Sound files from the look-up's working folder, else its installed assets.
-  explicit PanelSound(FileLookup files);
+  explicit PanelSound(FileLookup files, std::function<void()> beforeOpen = {});
   ~PanelSound() override;
   PanelSound(const PanelSound&) = delete;
   PanelSound& operator=(const PanelSound&) = delete;
 
   void InitAudio() override;
+  // Waits for the audio thread started by InitAudio() to finish; for
+  // programs that want the device open before they go on.
+  void WaitUntilReady();
+  bool Ready() const { return m_ready.load(std::memory_order_acquire); }
   void UnloadAudio() override;
 
   // Returns at once; playback goes on in the background. A file that cannot
@@ -38,15 +49,21 @@ class PanelSound : public SoundSink {
   void Sound_Click() override;
   void Sound_Ding() override;
 
-  // The open output, or nullptr while silent (not initialised, no device).
-  const AudioOutput* Output() const { return m_output.get(); }
+  // The open output, or nullptr while silent (not ready, no device).
+  const AudioOutput* Output() const { return Ready() ? m_output.get() : nullptr; }
 
  private:
+  void Open();  // on the audio thread
   const Pcm& Decoded(const std::string& fileName);
   void ReportOnce(const std::string& problem);
 
   FileLookup m_files;
-  bool m_reported = false;
+  std::function<void()> m_beforeOpen;
+  std::atomic<bool> m_reported{false};
+  // The audio thread owns the members below until it sets m_ready; then
+  // the GUI thread does.
+  std::thread m_opener;
+  std::atomic<bool> m_ready{false};
   // Declared in this order so that the stream closes before the samples it
   // may be reading are freed, and PortAudio terminates last.
   std::unique_ptr<AudioLibrary> m_library;

@@ -163,7 +163,11 @@ void TFrmDiagnose::forward(void (Panel::*h)()) {
 
 void TFrmDiagnose::redraw() {
   const DiagnoseView& v = m_panel.v.diagnose;
+  // The counters change with every frame: a hidden window catches up when
+  // it opens (its boxes before it is shown).
+  const bool shown = v.window.visible || isVisible();
   for (Box& b : m_boxes) {
+    if (!shown && b.drawn) continue;
     const std::string& now = v.*(b.view);
     if (b.drawn == now) continue;
     const QString text = QString::fromStdString(now);

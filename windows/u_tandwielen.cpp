@@ -53,9 +53,25 @@ TFrmTandwielen::TFrmTandwielen(Panel& panel) : QWidget(nullptr, kBaseFlags), m_p
   connect(&m_timer, &QTimer::timeout, this, &TFrmTandwielen::TimerUpdateTandwielenTimer);
 }
 
-void TFrmTandwielen::startTimers() { m_timer.start(); }
+void TFrmTandwielen::startTimers() {
+  m_timersOn = true;
+  if (isVisible()) m_timer.start();
+}
 
-void TFrmTandwielen::TimerUpdateTandwielenTimer() { forward(&Panel::TimerUpdateTandwielenTimer); }
+void TFrmTandwielen::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  if (m_timersOn) m_timer.start();
+}
+
+void TFrmTandwielen::hideEvent(QHideEvent* e) {
+  QWidget::hideEvent(e);
+  m_timer.stop();
+}
+
+void TFrmTandwielen::TimerUpdateTandwielenTimer() {
+  m_panel.TimerUpdateTandwielenTimer();
+  redraw();
+}
 
 void TFrmTandwielen::forward(void (Panel::*h)()) {
   (m_panel.*h)();

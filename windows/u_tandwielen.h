@@ -24,13 +24,18 @@ class TFrmTandwielen : public QWidget {
 
   void redraw();
 
-  // The 10 ms tick that greys the tooth keys while the feed runs.
+  // The 10 ms tick that greys the tooth keys while the feed runs. It has
+  // nothing to show while the strip is hidden: it runs only while shown
+  // (from startTimers() on). Its redraw is of this window alone, the only
+  // one it changes.
   void startTimers();
   const QTimer& timerUpdateTandwielen() const { return m_timer; }
   void TimerUpdateTandwielenTimer();
 
  protected:
   void closeEvent(QCloseEvent* e) override;
+  void showEvent(QShowEvent* e) override;
+  void hideEvent(QHideEvent* e) override;
 
  private:
   struct Bound {
@@ -44,4 +49,5 @@ class TFrmTandwielen : public QWidget {
   std::vector<Bound> m_bound;
   std::optional<WindowView> m_drawnWindow;
   QTimer m_timer;
+  bool m_timersOn = false;
 };

@@ -54,6 +54,7 @@ int main(int argc, char** argv) {
   PanelSound sound(folder);
   const auto t0 = Clock::now();
   sound.InitAudio();
+  sound.WaitUntilReady();
   std::printf("%-34s %.2f ms\n", "InitAudio", Ns(Clock::now() - t0) / 1e6);
   if (sound.Output() == nullptr) {
     std::printf("no audio output: the figures below are for the silent path\n");

@@ -4,6 +4,7 @@
 #include <QNetworkDatagram>
 #include <QTest>
 #include <QUdpSocket>
+#include <algorithm>
 
 #include "app/panel.h"
 #include "link/frames.h"
@@ -190,4 +191,36 @@ TEST(UdpLink, DatagramsWaitingTogetherAreAllReadInOneEvent) {
   EXPECT_EQ(countAfterFirstEvent, kFrames);
   EXPECT_EQ(panel.s.InCount, kFrames);
   EXPECT_EQ(panel.s.Xval, kFrames * 1000);  // the last one is shown
+}
+
+TEST(UdpLink, OneReceiveEventReadsABoundedBatchAndTheRestFollows) {
+  UdpLink link;
+  ASSERT_TRUE(link.Listen(0));
+  const uint16_t port = link.localPort();
+  ASSERT_NE(port, 0);
+  int received = 0;
+  link.onReceive = [&](const std::string&, const std::string&, bool) { ++received; };
+  QUdpSocket sender;
+  ASSERT_TRUE(sender.bind(QHostAddress("127.0.0.1"), 0));
+  const auto send = [&](int n) {
+    for (int i = 0; i < n; ++i)
+      ASSERT_EQ(sender.writeDatagram("status", 6, QHostAddress("127.0.0.1"), port), 6);
+  };
+
+  // Driven by hand: no event reads more than a batch.
+  send(100);
+  std::vector<int> batches;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        const int was = received;
+        link.readPending();
+        if (received > was) batches.push_back(received - was);
+        return received == 100;
+      },
+      5000));
+  EXPECT_EQ(*std::max_element(batches.begin(), batches.end()), UdpLink::kMaxBatch);
+
+  // Through the event loop: the datagrams left after a batch still come.
+  send(100);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return received == 200; }, 5000)) << received;
 }

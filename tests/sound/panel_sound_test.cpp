@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -55,6 +56,30 @@ TEST(PanelSoundWithoutDevice, PlayingBeforeInitOrAfterUnloadDoesNothing) {
   sound.Sound_Ding();
   EXPECT_EQ(sound.Output(), nullptr);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+TEST(PanelSoundWithoutDevice, StartReturnsAtOnceAndSoundsBeforeReadyAreSkipped) {
+  testing::internal::CaptureStderr();
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  PanelSound sound(sound_files::kAssets, [released] { released.wait(); });
+  // The audio thread is held before it probes anything: neither the start
+  // nor a tap may wait for it.
+  sound.InitAudio();
+  sound.Sound_Click();
+  sound.Sound_Ding();
+  EXPECT_FALSE(sound.Ready());
+  EXPECT_EQ(sound.Output(), nullptr);
+  release.set_value();
+  sound.WaitUntilReady();
+  EXPECT_TRUE(sound.Ready());
+  EXPECT_EQ(sound.Output(), nullptr);  // no device here
+  sound.Sound_Click();
+  sound.UnloadAudio();
+  EXPECT_FALSE(sound.Ready());
+  const std::vector<std::string> lines = Lines(testing::internal::GetCapturedStderr());
+  ASSERT_EQ(lines.size(), 1u);  // the device is looked for once, after the release
+  EXPECT_EQ(lines[0].rfind("tarnex: no sound: ", 0), 0u) << lines[0];
 }
 
 TEST(RecordingSound, RecordsEachRequestInOrder) {

@@ -24,6 +24,7 @@ int main(int argc, char** argv) {
 
   PanelSound sound(argv[1]);
   sound.InitAudio();
+  sound.WaitUntilReady();
   const AudioOutput* output = sound.Output();
   if (output == nullptr) {
     std::cout << "silent" << std::endl;

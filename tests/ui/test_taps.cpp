@@ -130,8 +130,8 @@ TEST_F(UiTest, ArmedDoubleTapKeyTurnsRedAndMakesASingleTapADoubleOne) {
   tap("ButtDblClk");
   EXPECT_TRUE(sound.events.empty());                          // the key itself is silent
   EXPECT_EQ(background(control("ButtDblClk")), 0xFF008000u);  // armed from the next tick
-  main->TimerDblClickTimer();
-  EXPECT_EQ(background(control("ButtDblClk")), 0xFFFF0000u);
+  main->TimerDblClickTimer();                                 // drawn within a display interval
+  EXPECT_TRUE(QTest::qWaitFor([&] { return background(control("ButtDblClk")) == 0xFFFF0000u; }));
   TapLog log(control("ButtVoedingMode"));
   tap("ButtVoedingMode");
   EXPECT_EQ(log.entries, (std::vector<std::string>{"click:Hand matig"}));
@@ -148,8 +148,8 @@ TEST_F(UiTest, SpindleKeyShowsTheLoadedPicturesByDirectionAndBlink) {
 
   tap("ButtSpindelDir");  // reverse, blink phase off
   EXPECT_EQ(shown(), picture("sp_black.bmp"));
-  main->TimerBlinkTimer();  // blink phase on
-  EXPECT_EQ(shown(), picture("sp_red.bmp"));
+  main->TimerBlinkTimer();  // blink phase on, drawn within a display interval
+  EXPECT_TRUE(QTest::qWaitFor([&] { return shown() == picture("sp_red.bmp"); }));
   tap("ButtSpindelDir");  // back to normal
   EXPECT_EQ(shown(), picture("sp_normal.bmp"));
 }

@@ -1,0 +1,69 @@
+// What the windows draw and when: status frames and ticks redraw at screen
+// pace, a burst shows its last frame, a discarded datagram draws nothing;
+// the value boxes' glyph images give the plain label's pixels.
+#include <QImage>
+
+#include "link/frames.h"
+#include "window_fixture.h"
+#include "windows/value_text.h"
+
+namespace {
+
+std::string Frame(int32_t x) {
+  StatusFrame f;
+  f.x = x;
+  return EncodeStatusFrame(f);
+}
+
+}  // namespace
+
+TEST_F(UiTest, ValueBoxesPaintFromGlyphImagesAndPlainWhenDisabled) {
+  start();
+  auto* x = qobject_cast<ValueText*>(control("TbxXval"));
+  ASSERT_TRUE(x);
+  x->grab();
+  EXPECT_TRUE(x->lastPaintFromGlyphs());
+  const QImage enabled = x->grab().toImage();
+  x->setEnabled(false);
+  const QImage disabled = x->grab().toImage();
+  EXPECT_FALSE(x->lastPaintFromGlyphs());
+  EXPECT_NE(enabled, disabled);  // the style's disabled look, not the glyphs'
+  for (const char* name : {"TbxYval", "TbxZval", "TbxDval", "TbxRval", "TbxSval", "TbxVoeding"})
+    EXPECT_TRUE(qobject_cast<ValueText*>(control(name))) << name;
+}
+
+TEST_F(UiTest, BurstOfStatusFramesRedrawsOnceShowingTheLast) {
+  start();
+  main->setFrameInterval(500);
+  main->redrawAll();
+  const int before = main->redrawCount();
+  for (int32_t x = 1; x <= 1000; ++x) main->UdpRcvReceive(Frame(x), "127.0.0.1", true);
+  // The state is the newest at once; the boxes follow within the interval.
+  EXPECT_EQ(panel->s.Xval, 1000);
+  EXPECT_EQ(text("TbxXval"), "+000.000");
+  EXPECT_TRUE(main->redrawPending());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return main->redrawCount() > before; }, 5000));
+  EXPECT_EQ(main->redrawCount(), before + 1);
+  EXPECT_EQ(text("TbxXval"), "+001.000");
+  EXPECT_FALSE(main->redrawPending());
+}
+
+TEST_F(UiTest, RedrawOnlyWhenAnAcceptedEventChangedTheView) {
+  start();
+  main->setFrameInterval(0);  // any redraw asked for would come at once
+  main->redrawAll();
+  int count = main->redrawCount();
+
+  main->requestRedraw();  // nothing changed since the last redraw
+  EXPECT_EQ(main->redrawCount(), count);
+
+  const int32_t inBefore = panel->s.InCount;
+  main->UdpRcvReceive(Frame(5000), "127.0.0.9", true);  // a stranger's
+  EXPECT_EQ(panel->s.InCount, inBefore + 1);            // counted, then discarded
+  EXPECT_EQ(main->redrawCount(), count);
+  EXPECT_FALSE(main->redrawPending());
+
+  main->UdpRcvReceive(Frame(5000), "127.0.0.1", true);
+  EXPECT_EQ(main->redrawCount(), ++count);
+  EXPECT_EQ(text("TbxXval"), "+005.000");
+}

@@ -1,0 +1,62 @@
+// The value boxes' glyph images against the plain label they replace, in a
+// process of their own: Qt re-hints the outline path's glyphs on every paint,
+// and its result for a glyph can change once other glyphs were drawn, so
+// the comparison holds for a fresh process, as at the panel's start.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <type_traits>
+#include <vector>
+
+#include "windows/value_text.h"
+
+namespace {
+
+// A value box as laid out on the panel, of either kind.
+template <typename Label>
+QImage Render(const QString& text, Color fg, QSize size) {
+  Label l(nullptr);
+  l.setFont(ArialPx(96, false));
+  l.resize(size);
+  ControlView view{text.toStdString(), clBlack, fg};
+  ShowControl(&l, view, nullptr);
+  const QImage shot = l.grab().toImage();
+  if constexpr (std::is_same_v<Label, ValueText>) {
+    EXPECT_TRUE(l.lastPaintFromGlyphs());
+  }
+  return shot;
+}
+
+}  // namespace
+
+TEST(ValueText, GlyphImagesGiveThePlainLabelsPixels) {
+  struct Box {
+    QSize size;
+    std::vector<const char*> texts;
+  };
+  const Box boxes[] = {
+      {{452, 110},
+       {"+000.000", "-001.000", "+123.456", "-987.654", "+090.000", "-000.001", "+888.888"}},
+      {{207, 110}, {"005", "050", "500", "123"}},  // the feed rate
+  };
+  const Color colours[] = {clLime, clRed, clMedGray, clGray, clWhite};
+  for (const Box& box : boxes) {
+    const QSize size = box.size;
+    for (const char* text : box.texts) {
+      for (const Color fg : colours) {
+        SCOPED_TRACE(std::string(text) + " in " + ToQColor(fg).name().toStdString() + " at " +
+                     std::to_string(size.width()));
+        const QImage plain = Render<StaticText>(text, fg, size);
+        const QImage glyphs = Render<ValueText>(text, fg, size);
+        ASSERT_EQ(glyphs.size(), plain.size());
+        int differing = 0;
+        for (int y = 0; y < plain.height(); ++y)
+          for (int x = 0; x < plain.width(); ++x)
+            differing += glyphs.pixel(x, y) != plain.pixel(x, y);
+        EXPECT_EQ(differing, 0);
+        // The same pixels for the wrong reason (no text at all) would pass too.
+        EXPECT_NE(plain, Render<StaticText>("", fg, size));
+      }
+    }
+  }
+}
