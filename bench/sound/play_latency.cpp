@@ -5,10 +5,13 @@
 //   bench_sound [FOLDER]      FOLDER holds click.mp3 and ding.mp3
 // Without an audio device PlayMP3Sound has nothing to do; run it with a
 // device, or with a JACK server up (jackd -r -d dummy -r 44100 -p 256).
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "sound/audio_output.h"
@@ -42,6 +45,19 @@ std::vector<double> Time(size_t n, F&& f) {
   return ns;
 }
 
+// This process's CPU over `seconds` of sleeping, in % of one core.
+double IdleCpuPercent(int seconds) {
+  const auto cpu = [] {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e6 +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
+  };
+  const double before = cpu();
+  std::this_thread::sleep_for(std::chrono::seconds(seconds));
+  return (cpu() - before) / (seconds * 1e6) * 100.0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -68,7 +84,14 @@ int main(int argc, char** argv) {
           else
             sound.Sound_Ding();
         }));
+  // What the open stream costs while nothing plays: its callback keeps
+  // running on the audio thread.
+  if (sound.Output() != nullptr) {
+    const double cpu = IdleCpuPercent(5);
+    std::printf("%-34s %.3f %% of a core\n", "CPU, stream open and silent", cpu);
+  }
   sound.UnloadAudio();
+  std::printf("%-34s %.3f %% of a core\n", "CPU, no stream", IdleCpuPercent(5));
 
   // What a stream opened and closed for every sound would cost instead.
   AudioLibrary library;
