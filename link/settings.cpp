@@ -38,10 +38,10 @@ void ReadAddress(const QSettings& ini, const char* key, std::string& target) {
   if (const auto canonical = CanonicalIPv4(text)) target = *canonical;
 }
 
-void ReadPort(const QSettings& ini, const char* key, uint16_t& target) {
+void ReadPort(const QSettings& ini, const char* key, uint16_t& target, int lowest = 1) {
   bool ok = false;
   const int port = ini.value(QString("Link/") + key).toString().trimmed().toInt(&ok);
-  if (ok && port >= 1 && port <= 65535) target = static_cast<uint16_t>(port);
+  if (ok && port >= lowest && port <= 65535) target = static_cast<uint16_t>(port);
 }
 }  // namespace
 
@@ -53,6 +53,6 @@ LinkSettings LoadLinkSettings(const std::string& iniPath) {
   ReadAddress(ini, "ControllerIP", settings.ControllerIP);
   ReadAddress(ini, "AlternateIP", settings.AlternateIP);
   ReadPort(ini, "RemotePort", settings.RemotePort);
-  ReadPort(ini, "LocalPort", settings.LocalPort);
+  ReadPort(ini, "LocalPort", settings.LocalPort, 0);  // 0: any free port
   return settings;
 }

@@ -15,7 +15,8 @@ struct LinkSettings {
 
 // Reads the [Link] section of `iniPath`. A missing file, a missing key or a
 // value that is not a dotted IPv4 address (or a port outside 1..65535)
-// leaves the built-in default of that key.
+// leaves the built-in default of that key. LocalPort may also be 0: any
+// free port, for a test run whose controller does not need to know it.
 LinkSettings LoadLinkSettings(const std::string& iniPath);
 
 // A dotted-quad IPv4 address such as "127.0.0.1" in its plain form: each

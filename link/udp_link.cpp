@@ -18,6 +18,12 @@ void UdpLink::Connect(const std::string& ip, uint16_t port) {
 }
 
 bool UdpLink::Listen(uint16_t port) {
+  // Already bound there, or anywhere when any port will do (Alt IP switches
+  // only the peer): keep the socket, so no frame is lost and no other
+  // program can take the port meanwhile.
+  if (m_rcv && m_rcv->state() == QAbstractSocket::BoundState &&
+      (port == 0 || m_rcv->localPort() == port))
+    return true;
   m_rcv = std::make_unique<QUdpSocket>();
   connect(m_rcv.get(), &QUdpSocket::readyRead, this, &UdpLink::readPending);
   connect(m_rcv.get(), &QUdpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError) {
@@ -31,6 +37,10 @@ bool UdpLink::Listen(uint16_t port) {
   }
   if (onRcvError) onRcvError(m_rcv->errorString().toStdString());
   return false;
+}
+
+uint16_t UdpLink::localPort() const {
+  return m_rcv && m_rcv->state() == QAbstractSocket::BoundState ? m_rcv->localPort() : 0;
 }
 
 void UdpLink::SendMessage(const std::string& frame) {

@@ -24,8 +24,9 @@ class UdpLink : public QObject, public LinkPort {
   void Connect(const std::string& ip, uint16_t port) override;
   bool Listen(uint16_t port) override;
   void SendMessage(const std::string& frame) override;
-  // The port status frames are received on; 0 while not listening.
-  uint16_t localPort() const { return m_rcv ? m_rcv->localPort() : 0; }
+  // The port the receiving endpoint is bound to (the one the system picked
+  // after Listen(0)); 0 while it is not bound.
+  uint16_t localPort() const;
 
   static constexpr int kMaxBatch = 32;
   // Room in the kernel for a burst of status frames while the GUI thread

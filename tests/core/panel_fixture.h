@@ -12,28 +12,9 @@
 
 #include "app/panel.h"
 #include "link/frames.h"
-#include "sound/recording_sound.h"
-
-struct FakeLink : LinkPort {
-  void Connect(const std::string& ip, uint16_t port) override { connects.emplace_back(ip, port); }
-  bool Listen(uint16_t port) override {
-    listens.push_back(port);
-    return listenOk;
-  }
-  void SendMessage(const std::string& frame) override { sent.push_back(frame); }
-
-  std::vector<std::pair<std::string, uint16_t>> connects;
-  std::vector<uint16_t> listens;
-  std::vector<std::string> sent;
-  bool listenOk = true;
-};
-
-struct FakeProcess : ProcessControl {
-  void BlockingWait(int ms) override { waits.push_back(ms); }
-  void Terminate(int code) override { exitCode = code; }
-  std::vector<int> waits;
-  std::optional<int> exitCode;
-};
+#include "support/panel_doubles.h"
+#include "support/process_state.h"
+#include "support/recording_sound.h"
 
 class PanelTest : public ::testing::Test {
  protected:
@@ -41,12 +22,8 @@ class PanelTest : public ::testing::Test {
 
   // Creates the panel as the program does and forgets the start-up sounds.
   Panel& start(std::vector<std::string> args = {}) {
-    PanelOptions options;
-    options.args = std::move(args);
-    options.link.ControllerIP = "127.0.0.1";
-    options.link.AlternateIP = "127.0.0.2";
-    options.workDir = dir.path().toStdString();
-    panel = std::make_unique<Panel>(sound, link, process, options);
+    panel = std::make_unique<Panel>(sound, link, process,
+                                    LoopbackOptions(dir.path().toStdString(), std::move(args)));
     panel->FormCreate();
     sound.Clear();
     return *panel;

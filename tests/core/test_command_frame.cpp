@@ -191,9 +191,8 @@ TEST_F(PanelTest, FrameCountersWrapInsteadOfOverflowing) {
 }
 
 TEST_F(PanelTest, ClockBoxShowsTheTimeOfDay) {
-  SetTimeSource([] { return TimeOfDay{7, 3}; });
+  const ScopedTimeSource clock([] { return TimeOfDay{7, 3}; });
   Panel& p = start();
   tick();
-  SetTimeSource({});
   EXPECT_EQ(p.v.main.TbxTime.text, "07:03");
 }

@@ -1,5 +1,4 @@
 #include <gmock/gmock.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -7,7 +6,6 @@
 #include <QDir>
 #include <QFile>
 #include <algorithm>
-#include <csignal>
 #include <fstream>
 #include <functional>
 
@@ -102,18 +100,13 @@ TEST_F(PanelTest, FailedWriteKeepsTheOldFileAndThePanelRuns) {
   const std::string before = ReadText(path(DataFileName));
   ASSERT_FALSE(before.empty());
 
-  // A full disk, simulated by a file-size limit (root obeys it too).
-  struct rlimit old {};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit tiny = old;
-  tiny.rlim_cur = 8;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tiny), 0);
-  type("C-123.456");
-  p.ButtSaveClick();
-  p.Butt1Click();
-  ::setrlimit(RLIMIT_FSIZE, &old);
-  std::signal(SIGXFSZ, oldHandler);
+  {
+    const ScopedFileSizeLimit fullDisk(8);
+    ASSERT_TRUE(fullDisk.active());
+    type("C-123.456");
+    p.ButtSaveClick();
+    p.Butt1Click();
+  }
 
   EXPECT_EQ(ReadText(path(DataFileName)), before);
   EXPECT_EQ(p.s.SaveValue[1], -1234560);  // the slot in memory holds the new value

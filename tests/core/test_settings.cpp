@@ -49,6 +49,32 @@ TEST(LinkSettings, LoopbackValuesAndBadOnesFallBack) {
   EXPECT_EQ(bad.LocalPort, 9999);
 }
 
+// LocalPort 0 binds any free port (test runs); the controller's port must
+// be a real one.
+TEST(LinkSettings, PortRanges) {
+  // clang-format off
+  const struct { const char* text; uint16_t remote, local; } cases[] = {
+      {"0",      8888,     0},
+      {"1",         1,     1},
+      {"65535", 65535, 65535},
+      {"65536",  8888,  9999},
+      {"-1",     8888,  9999},
+      {" 42 ",     42,    42},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    // A folder per case: Qt keeps what it read of a file for as long as its
+    // size and time stamp stay the same.
+    const QTemporaryDir dir;
+    const std::string text =
+        std::string("[Link]\nRemotePort=") + c.text + "\nLocalPort=" + c.text + "\n";
+    const LinkSettings s = LoadLinkSettings(WriteIni(dir, text.c_str()));
+    EXPECT_EQ(s.RemotePort, c.remote);
+    EXPECT_EQ(s.LocalPort, c.local);
+  }
+}
+
 TEST(LinkSettings, DottedIPv4GrammarAndPlainForm) {
   // Leading zeros are decimal and dropped: the status filter compares the
   // stored address with the sender as the socket spells it.

@@ -1,4 +1,5 @@
-// The real UDP endpoints on loopback, on free ports.
+// The real UDP endpoints on loopback, each on a port the system picked and
+// held for as long as the test uses it.
 #include <gtest/gtest.h>
 
 #include <QNetworkDatagram>
@@ -9,93 +10,73 @@
 #include "app/panel.h"
 #include "link/frames.h"
 #include "link/udp_link.h"
-#include "sound/recording_sound.h"
-
-namespace {
-struct NoProcess : ProcessControl {
-  void BlockingWait(int) override {}
-  void Terminate(int) override {}
-};
-
-// A loopback receiver standing in for a controller.
-struct Receiver {
-  explicit Receiver(const char* address = "127.0.0.1") {
-    EXPECT_TRUE(socket.bind(QHostAddress(address), 0)) << socket.errorString().toStdString();
-  }
-  uint16_t port() const { return socket.localPort(); }
-  std::vector<std::string> drain(std::size_t atLeast) {
-    std::vector<std::string> got;
-    const bool enough = QTest::qWaitFor(
-        [&] {
-          while (socket.hasPendingDatagrams()) {
-            const QByteArray d = socket.receiveDatagram().data();
-            got.emplace_back(d.constData(), static_cast<std::size_t>(d.size()));
-          }
-          return got.size() >= atLeast;
-        },
-        2000);
-    EXPECT_TRUE(enough);
-    return got;
-  }
-  QUdpSocket socket;
-};
-
-uint16_t FreePort() {
-  QUdpSocket probe;
-  probe.bind(QHostAddress::AnyIPv4, 0);
-  return probe.localPort();
-}
-}  // namespace
+#include "support/loopback_socket.h"
+#include "support/panel_doubles.h"
+#include "support/recording_sound.h"
 
 TEST(UdpLink, SendsFramesToThePeer) {
-  Receiver controller;
+  LoopbackSocket controller;
   UdpLink link;
   link.Connect("127.0.0.1", controller.port());
   link.SendMessage(std::string(29, '\xAA'));
-  const auto got = controller.drain(1);
+  const auto got = controller.take(1);
   ASSERT_EQ(got.size(), 1u);
-  EXPECT_EQ(got[0], std::string(29, '\xAA'));
+  EXPECT_EQ(got[0].toStdString(), std::string(29, '\xAA'));
 }
 
 TEST(UdpLink, ReceivesWithAPlainIPv4SourceAddress) {
   UdpLink link;
-  const uint16_t port = FreePort();
-  ASSERT_TRUE(link.Listen(port));
+  ASSERT_TRUE(link.Listen(0));
+  const uint16_t port = link.localPort();
+  ASSERT_NE(port, 0);
   std::vector<std::pair<std::string, std::string>> received;
   link.onReceive = [&](const std::string& d, const std::string& from, bool read) {
     EXPECT_TRUE(read);
     received.emplace_back(d, from);
   };
-  QUdpSocket sender;
-  sender.bind(QHostAddress("127.0.0.1"), 0);
-  sender.writeDatagram("abc", 3, QHostAddress("127.0.0.1"), port);
-  sender.writeDatagram("", 0, QHostAddress("127.0.0.1"), port);
+  LoopbackSocket sender;
+  sender.socket().writeDatagram("abc", 3, QHostAddress("127.0.0.1"), port);
+  sender.socket().writeDatagram("", 0, QHostAddress("127.0.0.1"), port);
   ASSERT_TRUE(QTest::qWaitFor([&] { return received.size() == 2; }, 2000));
   EXPECT_EQ(received[0], std::make_pair(std::string("abc"), std::string("127.0.0.1")));
   EXPECT_EQ(received[1].first, "");
 }
 
+// A second Listen on the port it holds (Alt IP sets the link up again)
+// keeps the socket: a datagram already waiting there is still read.
+TEST(UdpLink, ListeningAgainOnItsPortKeepsTheSocket) {
+  UdpLink link;
+  ASSERT_TRUE(link.Listen(0));
+  const uint16_t port = link.localPort();
+  std::vector<std::string> received;
+  link.onReceive = [&](const std::string& d, const std::string&, bool) { received.push_back(d); };
+  LoopbackSocket sender;
+  sender.socket().writeDatagram("waiting", 7, QHostAddress("127.0.0.1"), port);
+  ASSERT_TRUE(link.Listen(port));
+  EXPECT_EQ(link.localPort(), port);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !received.empty(); }, 2000));
+  EXPECT_EQ(received, std::vector<std::string>{"waiting"});
+}
+
 TEST(UdpLink, BusyPortIsReportedAndThePanelRunsOn) {
   QUdpSocket holder;
   ASSERT_TRUE(holder.bind(QHostAddress::AnyIPv4, 0));
+  LoopbackSocket controller;
   UdpLink link;
-  std::string error;
-  link.onRcvError = [&](const std::string& e) { error = e; };
-
   RecordingSound sound;
-  NoProcess process;
-  PanelOptions options;
-  options.link.ControllerIP = "127.0.0.1";
+  FakeProcess process;
+  PanelOptions options = LoopbackOptions("/nonexistent");  // no files either
   options.link.LocalPort = holder.localPort();
-  options.link.RemotePort = FreePort();
-  options.workDir = "/nonexistent";  // no files either
+  options.link.RemotePort = controller.port();
   Panel panel(sound, link, process, options);
   link.onRcvError = [&](const std::string& e) { panel.UdpRcvError(e); };
   panel.FormCreate();
   EXPECT_EQ(panel.v.diagnose.TbxConnected, "false");
   EXPECT_EQ(panel.v.diagnose.TbxUdpRcvError, "Error: The bound address is already in use");
+  EXPECT_EQ(link.localPort(), 0);
   panel.TimerSendMessageTimer();
   EXPECT_EQ(panel.v.main.TbxError.text, "Geen Communicatie met Machine");
+  EXPECT_EQ(controller.take(1).size(), 1u) << "the command frames go on";
 }
 
 TEST(UdpLink, AltIpSendsToTheAlternateAndBack) {
@@ -113,15 +94,14 @@ TEST(UdpLink, AltIpSendsToTheAlternateAndBack) {
 
   UdpLink link;
   RecordingSound sound;
-  NoProcess process;
-  PanelOptions options;
-  options.link.ControllerIP = "127.0.0.1";
-  options.link.AlternateIP = "127.0.0.2";
+  FakeProcess process;
+  PanelOptions options = LoopbackOptions("/nonexistent");
   options.link.RemotePort = port;
-  options.link.LocalPort = FreePort();
-  options.workDir = "/nonexistent";
+  options.link.LocalPort = 0;  // any free port
   Panel panel(sound, link, process, options);
   panel.FormCreate();
+  const uint16_t listening = link.localPort();
+  ASSERT_NE(listening, 0);
 
   // Frames that arrived at a socket, waiting for at least `expected`.
   auto framesAt = [](QUdpSocket& s, int expected) {
@@ -145,25 +125,35 @@ TEST(UdpLink, AltIpSendsToTheAlternateAndBack) {
   EXPECT_EQ(framesAt(b, 2), 2);
   panel.CbxDiagnoseChange(false);
   EXPECT_EQ(panel.v.diagnose.TbxConnected, "true");
+  EXPECT_EQ(link.localPort(), listening) << "the status port stays bound";
   panel.TimerSendMessageTimer();
   EXPECT_EQ(framesAt(a, 1), 1);
-  QTest::qWait(50);
-  EXPECT_FALSE(b.hasPendingDatagrams());
+
+  // Nothing more went to the alternate: a marker sent there after the last
+  // tick is the next datagram it gets.
+  QUdpSocket marker;
+  marker.writeDatagram("m", 1, QHostAddress("127.0.0.2"), port);
+  QByteArray next;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        if (b.hasPendingDatagrams()) next = b.receiveDatagram().data();
+        return !next.isEmpty();
+      },
+      2000));
+  EXPECT_EQ(next, QByteArray("m")) << "a command frame went to the alternate";
 }
 
 // Datagrams that wait together are all handled by the one receive event
 // that finds them: a check queued when the first one arrives runs only
 // after the last one was read.
 TEST(UdpLink, DatagramsWaitingTogetherAreAllReadInOneEvent) {
-  Receiver controller;
+  LoopbackSocket controller;
   UdpLink link;
   RecordingSound sound;
-  NoProcess process;
-  PanelOptions options;
-  options.link.ControllerIP = "127.0.0.1";
+  FakeProcess process;
+  PanelOptions options = LoopbackOptions("/nonexistent");
   options.link.RemotePort = controller.port();
   options.link.LocalPort = 0;  // the link binds a free port and says which
-  options.workDir = "/nonexistent";
   Panel panel(sound, link, process, options);
   panel.FormCreate();
   const uint16_t port = link.localPort();
@@ -176,15 +166,14 @@ TEST(UdpLink, DatagramsWaitingTogetherAreAllReadInOneEvent) {
       QMetaObject::invokeMethod(
           &link, [&] { countAfterFirstEvent = panel.s.InCount; }, Qt::QueuedConnection);
   };
-  QUdpSocket sender;
-  ASSERT_TRUE(sender.bind(QHostAddress("127.0.0.1"), 0));
+  LoopbackSocket sender;
   constexpr int kFrames = 5;
   for (int i = 1; i <= kFrames; ++i) {
     StatusFrame f;
     f.x = i * 1000;
     const std::string frame = EncodeStatusFrame(f);
-    ASSERT_EQ(sender.writeDatagram(frame.data(), static_cast<qint64>(frame.size()),
-                                   QHostAddress("127.0.0.1"), port),
+    ASSERT_EQ(sender.socket().writeDatagram(frame.data(), static_cast<qint64>(frame.size()),
+                                            QHostAddress("127.0.0.1"), port),
               static_cast<qint64>(frame.size()));
   }
   ASSERT_TRUE(QTest::qWaitFor([&] { return countAfterFirstEvent >= 0; }, 5000));

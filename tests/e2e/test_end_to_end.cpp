@@ -1,57 +1,51 @@
 // The panel's core with its real UDP link against tarnex-sim on loopback,
-// with free ports, in real time: a target goes out, the simulator moves
-// the axis there, the position comes back on screen; zeroing, link loss and
-// recovery likewise.
+// in real time: a target goes out, the simulator moves the axis there, the
+// position comes back on screen; zeroing, link loss and recovery likewise.
+// Both sides bind port 0 and the other learns the number from them.
 #include <gtest/gtest.h>
 
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <QUdpSocket>
 
 #include "app/panel.h"
 #include "link/udp_link.h"
-#include "sound/recording_sound.h"
+#include "support/panel_doubles.h"
+#include "support/recording_sound.h"
 
 namespace {
-struct NoProcess : ProcessControl {
-  void BlockingWait(int) override {}
-  void Terminate(int) override {}
-};
-
-uint16_t FreePort() {
-  QUdpSocket probe;
-  probe.bind(QHostAddress("127.0.0.1"), 0);
-  return probe.localPort();
-}
-
 class EndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
-    const uint16_t controllerPort = FreePort();
-    const uint16_t panelPort = FreePort();
+    // The panel's status port first, so that the simulator can be told it.
+    ASSERT_TRUE(link.Listen(0));
+    const uint16_t panelPort = link.localPort();
     sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    sim.start(TARNEX_SIM_PATH,
-              {"--listen", "127.0.0.1", "--port", QString::number(controllerPort), "--panel",
-               "127.0.0.1", "--panel-port", QString::number(panelPort), "--interval", "50"});
+    sim.start(TARNEX_SIM_PATH, {"--listen", "127.0.0.1", "--port", "0", "--panel", "127.0.0.1",
+                                "--panel-port", QString::number(panelPort), "--interval", "50"});
     ASSERT_TRUE(sim.waitForStarted(5000));
+    const QRegularExpressionMatch listening =
+        waitForOutput(QRegularExpression("listening on 127\\.0\\.0\\.1:(\\d+)"));
+    ASSERT_TRUE(listening.hasMatch()) << out.toStdString();
 
-    PanelOptions options;
-    options.link.ControllerIP = "127.0.0.1";
-    options.link.AlternateIP = "127.0.0.2";
-    options.link.RemotePort = controllerPort;
-    options.link.LocalPort = panelPort;
-    options.workDir = dir.path().toStdString();
+    PanelOptions options = LoopbackOptions(dir.path().toStdString());
+    options.link.RemotePort = static_cast<uint16_t>(listening.captured(1).toUInt());
+    options.link.LocalPort = panelPort;  // bound above; the panel keeps that socket
     panel = std::make_unique<Panel>(sound, link, process, options);
     link.onReceive = [this](const std::string& d, const std::string& from, bool read) {
       panel->UdpRcvReceive(d, from, read);
     };
     panel->FormCreate();
     ASSERT_EQ(panel->v.diagnose.TbxConnected, "true");
+    ASSERT_EQ(link.localPort(), panelPort);
     tick.setTimerType(Qt::PreciseTimer);
     tick.setInterval(50);
-    QObject::connect(&tick, &QTimer::timeout, [this] { panel->TimerSendMessageTimer(); });
+    QObject::connect(&tick, &QTimer::timeout, [this] {
+      panel->TimerSendMessageTimer();
+      ++framesSent;
+    });
     tick.start();
   }
 
@@ -70,13 +64,41 @@ class EndToEnd : public ::testing::Test {
     sim.write("\n");
   }
 
+  // The first match of `pattern` in the simulator's output from here on.
+  QRegularExpressionMatch waitForOutput(const QRegularExpression& pattern, int ms = 5000) {
+    QRegularExpressionMatch match;
+    (void)QTest::qWaitFor(
+        [&] {
+          out += QString::fromUtf8(sim.readAllStandardOutput());
+          match = pattern.match(out);
+          if (match.hasMatch()) out.remove(0, match.capturedEnd());
+          return match.hasMatch();
+        },
+        ms);
+    return match;
+  }
+
+  // Waits until the simulator has counted at least `count` command frames.
+  bool simReceived(long long count) {
+    const QRegularExpression frames("frames (\\d+),");
+    return QTest::qWaitFor(
+        [&] {
+          command("status");
+          const QRegularExpressionMatch m = waitForOutput(frames, 500);
+          return m.hasMatch() && m.captured(1).toLongLong() >= count;
+        },
+        5000);
+  }
+
   QTemporaryDir dir;
   QProcess sim;
+  QString out;  // simulator output not yet matched
   RecordingSound sound;
   UdpLink link;
-  NoProcess process;
+  FakeProcess process;
   std::unique_ptr<Panel> panel;
   QTimer tick;
+  long long framesSent = 0;
 };
 
 TEST_F(EndToEnd, TargetZeroLinkLossAndRecovery) {
@@ -91,7 +113,8 @@ TEST_F(EndToEnd, TargetZeroLinkLossAndRecovery) {
     (p.*key)();
   p.ButtAbsoluteClick();
   ASSERT_EQ(p.s.DoelPositie, 12500);
-  QTest::qWait(150);  // the target goes out with the next frames
+  // Every frame from the next one on carries the target.
+  ASSERT_TRUE(simReceived(framesSent + 1));
   command("start");
   EXPECT_TRUE(waitFor(p.v.main.TbxXval, "+012.500")) << p.v.main.TbxXval.text;
   EXPECT_TRUE(QTest::qWaitFor([&] { return !p.s.VoedingIsAan; }, 3000));

@@ -12,22 +12,14 @@
 #include <QUdpSocket>
 #include <set>
 
+#include "support/loopback_socket.h"
 #include "util/install_dirs.h"
 
 namespace {
 
-uint16_t FreePort() {
-  QUdpSocket probe;
-  probe.bind(QHostAddress("127.0.0.1"), 0);
-  return probe.localPort();
-}
-
 class ProgramTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(dir.isValid());
-    ASSERT_TRUE(controller.bind(QHostAddress("127.0.0.1"), 0));
-  }
+  void SetUp() override { ASSERT_TRUE(dir.isValid()); }
 
   void TearDown() override {
     if (program.state() != QProcess::NotRunning) {
@@ -36,7 +28,8 @@ class ProgramTest : public ::testing::Test {
     }
   }
 
-  void writeIni(uint16_t localPort) { writeIniIn(dir.path(), controller.localPort(), localPort); }
+  // The program's own status port: 0 lets it bind any free one.
+  void writeIni(uint16_t localPort = 0) { writeIniIn(dir.path(), controller.port(), localPort); }
 
   static void writeIniIn(const QString& folder, uint16_t remotePort, uint16_t localPort) {
     ASSERT_TRUE(QDir().mkpath(folder));
@@ -64,26 +57,19 @@ class ProgramTest : public ::testing::Test {
 
   // Command frames that reach the controller's socket within `ms`.
   std::vector<QByteArray> frames(std::size_t atLeast, int ms = 10000) {
-    std::vector<QByteArray> got;
-    const bool enough = QTest::qWaitFor(
-        [&] {
-          while (controller.hasPendingDatagrams())
-            got.push_back(controller.receiveDatagram().data());
-          return got.size() >= atLeast;
-        },
-        ms);
-    EXPECT_TRUE(enough) << got.size() << " frames; program output: "
-                        << program.readAllStandardError().toStdString();
+    const std::vector<QByteArray> got = controller.take(atLeast, ms);
+    EXPECT_GE(got.size(), atLeast)
+        << "program output: " << program.readAllStandardError().toStdString();
     return got;
   }
 
   QTemporaryDir dir;
-  QUdpSocket controller;
+  LoopbackSocket controller;
   QProcess program;
 };
 
 TEST_F(ProgramTest, SendsTheStartStateToTheControllerOfItsSettings) {
-  writeIni(FreePort());
+  writeIni();
   startProgram(offscreen());
   for (const QByteArray& f : frames(5)) {
     ASSERT_EQ(f.size(), 29);
@@ -108,23 +94,22 @@ TEST_F(ProgramTest, RunsOnWhenItsStatusPortIsTaken) {
 // ("-reverse") is just any first argument, and "ZeroAll" second still zeroes
 // all six axes, one request per frame.
 TEST_F(ProgramTest, ZeroAllInSecondPlaceWhateverTheFirst) {
-  writeIni(FreePort());
+  writeIni();
   startProgram(offscreen(), {"-reverse", "ZeroAll"});
-  std::set<int> zeroed;
-  const bool all = QTest::qWaitFor(
-      [&] {
-        while (controller.hasPendingDatagrams()) {
-          const QByteArray f = controller.receiveDatagram().data();
-          if (f.size() == 29 && f[11] != 0) zeroed.insert(f[11]);
-        }
-        return zeroed.size() == 6;
-      },
-      15000);
-  EXPECT_TRUE(all) << zeroed.size() << " axes zeroed";
+  auto zeroedAxes = [&] {
+    std::set<int> axes;
+    for (const QNetworkDatagram& d : controller.received()) {
+      const QByteArray f = d.data();
+      if (f.size() == 29 && f[11] != 0) axes.insert(f[11]);
+    }
+    return axes;
+  };
+  EXPECT_TRUE(controller.waitFor([&] { return zeroedAxes().size() == 6; }, 15000))
+      << zeroedAxes().size() << " axes zeroed";
 }
 
 TEST_F(ProgramTest, WithoutADisplaySaysHowToRunHeadless) {
-  writeIni(FreePort());
+  writeIni();
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(name);
   startProgram(env);
@@ -132,7 +117,7 @@ TEST_F(ProgramTest, WithoutADisplaySaysHowToRunHeadless) {
   EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(program.exitCode(), 1);
   EXPECT_TRUE(program.readAllStandardError().contains("QT_QPA_PLATFORM=offscreen"));
-  EXPECT_FALSE(controller.hasPendingDatagrams());
+  EXPECT_FALSE(controller.socket().hasPendingDatagrams());
 }
 
 // An empty working folder: Tarnex.ini comes from the installed settings
@@ -147,7 +132,7 @@ TEST_F(ProgramTest, TakesWhatItsWorkingFolderLacksFromTheInstalledFolders) {
   const QString share = root.path() + TARNEX_INSTALLED_ASSETS_DIR;
   QUdpSocket holder;
   ASSERT_TRUE(holder.bind(QHostAddress::AnyIPv4, 0));
-  writeIniIn(etc, controller.localPort(), holder.localPort());
+  writeIniIn(etc, controller.port(), holder.localPort());
   QFile ini(etc + "/Tarnex.ini");
   ASSERT_TRUE(ini.open(QIODevice::Append));
   ini.write(QString("[Mqtt]\nHost=127.0.0.1\nPort=%1\n").arg(holder.localPort()).toUtf8());

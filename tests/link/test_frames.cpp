@@ -6,7 +6,7 @@
 #include <string>
 
 #include "link/frames.h"
-#include "util/hex_bytes.h"
+#include "support/hex_bytes.h"
 
 using testhex::Bytes;
 using testhex::Hex;

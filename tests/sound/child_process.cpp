@@ -14,6 +14,8 @@
 #include <string_view>
 #include <thread>
 
+#include "support/process_state.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -103,8 +105,7 @@ bool ChildProcess::WriteLine(const std::string& line) {
   if (m_in < 0) return false;
   // A child that has died must fail the write, not kill the test with
   // SIGPIPE before it can report anything.
-  static const bool ignored = signal(SIGPIPE, SIG_IGN) != SIG_ERR;
-  (void)ignored;
+  const ScopedSignal noSigpipe(SIGPIPE, SIG_IGN);
   const std::string whole = line + "\n";
   std::string_view text = whole;
   while (!text.empty()) {

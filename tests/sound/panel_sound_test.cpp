@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "sound/recording_sound.h"
 #include "sound_files.h"
+#include "support/recording_sound.h"
 
 namespace {
 

@@ -18,25 +18,11 @@
 
 #include "app/frm_tarnex.h"
 #include "app/panel.h"
-#include "sound/recording_sound.h"
+#include "support/panel_doubles.h"
+#include "support/recording_sound.h"
 #include "windows/u_diagnose.h"
 #include "windows/u_tandwielen.h"
 #include "windows/widgets.h"
-
-struct FakeLink : LinkPort {
-  void Connect(const std::string& ip, uint16_t port) override { connects.emplace_back(ip, port); }
-  bool Listen(uint16_t) override { return true; }
-  void SendMessage(const std::string& frame) override { sent.push_back(frame); }
-  std::vector<std::pair<std::string, uint16_t>> connects;
-  std::vector<std::string> sent;
-};
-
-struct FakeProcess : ProcessControl {
-  void BlockingWait(int ms) override { waits.push_back(ms); }
-  void Terminate(int code) override { exitCode = code; }
-  std::vector<int> waits;
-  std::optional<int> exitCode;
-};
 
 inline const char* const kSpindlePictureFiles[] = {"sp_normal.bmp", "sp_black.bmp", "sp_red.bmp"};
 
@@ -56,12 +42,8 @@ class UiTest : public ::testing::Test {
       if (std::find(missing.begin(), missing.end(), file) != missing.end()) continue;
       ASSERT_TRUE(QFile::copy(assets.filePath(file), dir.filePath(file))) << file;
     }
-    PanelOptions options;
-    options.args = std::move(args);
-    options.link.ControllerIP = "127.0.0.1";
-    options.link.AlternateIP = "127.0.0.2";
-    options.workDir = dir.path().toStdString();
-    panel = std::make_unique<Panel>(sound, link, process, options);
+    panel = std::make_unique<Panel>(sound, link, process,
+                                    LoopbackOptions(dir.path().toStdString(), std::move(args)));
     tandwielen = std::make_unique<TFrmTandwielen>(*panel);
     diagnose = std::make_unique<TFrmDiagnose>(*panel);
     main = std::make_unique<TFrmTarnex>(*panel, *tandwielen, *diagnose);

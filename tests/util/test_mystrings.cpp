@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "support/hex_bytes.h"
 #include "util/comma_locale.h"
-#include "util/hex_bytes.h"
 #include "util/mystrings.h"
 #include "util/unprivileged.h"
 
