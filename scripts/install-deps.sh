@@ -17,14 +17,13 @@ PACKAGES=(
   jackd2
   # the Wireshark dissector's tests
   tshark
-<<<<<<< HEAD
   # status publishing to MQTT, and the broker its tests start
   libmosquitto-dev mosquitto
-=======
   # the Debian packages and their test (scripts/build-deb.sh, scripts/test-deb.sh):
   # packaging tools, the kiosk's xinit, systemd-analyze for its unit
   debhelper dpkg-dev lintian xinit systemd
->>>>>>> 7428620 (Debian packages tarnex and tarnex-kiosk, their test without installing them, a run script that builds only the two programs)
+  # the formatting check, and the fuzz targets (clang with libFuzzer)
+  clang-format-14 clang-14 libclang-rt-14-dev
 )
 
 missing=()

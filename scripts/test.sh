@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test twice:
-# once as built, once under AddressSanitizer + UndefinedBehaviorSanitizer.
+# Installs what is missing, checks the formatting, builds, and runs every
+# test twice: once as built, once under AddressSanitizer +
+# UndefinedBehaviorSanitizer; then each fuzz target for a short while.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 bash "$here/scripts/install-deps.sh"
+bash "$here/scripts/check-format.sh"
 
 bash "$here/scripts/build.sh" "$here/build"
 (cd "$here/build" && ctest --output-on-failure --timeout 300 -j2)
@@ -17,3 +19,5 @@ bash "$here/scripts/build.sh" "$here/build-san" -DTARNEX_SANITIZE=ON
 if command -v dpkg-buildpackage >/dev/null && command -v lintian >/dev/null; then
   bash "$here/scripts/test-deb.sh"
 fi
+
+bash "$here/scripts/fuzz.sh" 20

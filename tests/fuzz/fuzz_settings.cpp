@@ -1,0 +1,70 @@
+// Tarnex.ini as read at start: any bytes in the file give addresses the
+// status filter can compare with and ports the sockets can take, or the
+// built-in defaults.
+#include <unistd.h>
+
+#include <QHostAddress>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "fuzz_check.h"
+#include "link/settings.h"
+
+namespace {
+
+std::string g_folder;  // made once per run, removed at exit
+
+void RemoveFolder() { rmdir(g_folder.c_str()); }
+
+void CheckAddress(const std::string& address, const std::string& fallback) {
+  if (address == fallback) return;
+  // Stored in the plain dotted form the socket reports senders in.
+  const auto canonical = CanonicalIPv4(address);
+  FUZZ_CHECK(canonical.has_value() && *canonical == address);
+  const QHostAddress parsed(QString::fromStdString(address));
+  FUZZ_CHECK(parsed.protocol() == QAbstractSocket::IPv4Protocol);
+  FUZZ_CHECK(parsed.toString().toStdString() == address);
+}
+
+void CheckCanonical(const std::string& text) {
+  const auto canonical = CanonicalIPv4(text);
+  if (!canonical) return;
+  FUZZ_CHECK(CanonicalIPv4(*canonical) == canonical);
+  FUZZ_CHECK(QHostAddress(QString::fromStdString(*canonical)).toString().toStdString() ==
+             *canonical);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  char folder[] = "/tmp/tarnex-fuzz-XXXXXX";
+  if (mkdtemp(folder) == nullptr) std::abort();
+  g_folder = folder;
+  std::atexit(RemoveFolder);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  // A new name each time: Qt would take a rewritten file of the same size
+  // and time stamp for the one it read before.
+  static unsigned long count = 0;
+  const std::string ini = g_folder + "/Tarnex-" + std::to_string(++count) + ".ini";
+  FILE* f = std::fopen(ini.c_str(), "wb");
+  FUZZ_CHECK(f != nullptr);
+  FUZZ_CHECK(std::fwrite(text.data(), 1, text.size(), f) == text.size());
+  FUZZ_CHECK(std::fclose(f) == 0);
+
+  const LinkSettings defaults;
+  const LinkSettings s = LoadLinkSettings(ini);
+  std::remove(ini.c_str());
+  CheckAddress(s.ControllerIP, defaults.ControllerIP);
+  CheckAddress(s.AlternateIP, defaults.AlternateIP);
+  FUZZ_CHECK(s.RemotePort != 0);
+
+  // The address grammar on the raw text as well, a line at a time.
+  CheckCanonical(std::string(text.substr(0, text.find('\n'))));
+  return 0;
+}

@@ -1,0 +1,119 @@
+// Status datagrams into the panel through the handlers the program binds:
+// arbitrary bytes from the controller's address and from others, datagrams
+// that could not be read, interleaved with command ticks, fake mode, Alt IP,
+// calibration text and keypad entry.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <array>
+#include <string>
+
+#include "app/panel.h"
+#include "fuzz_check.h"
+#include "link/command_frame.h"
+#include "link/frames.h"
+#include "support/panel_doubles.h"
+#include "support/recording_sound.h"
+
+namespace {
+
+// What a datagram from a stranger must leave alone.
+struct Shown {
+  std::array<int32_t, 6> positions;
+  std::array<std::string, 5> texts;
+  int32_t timeout;
+  bool feedOn;
+  bool operator==(const Shown&) const = default;
+};
+
+Shown Snapshot(const Panel& p) {
+  return {{p.s.Xval, p.s.Yval, p.s.Zval, p.s.Dval, p.s.Rval, p.s.Sval},
+          {p.s.InMessage, p.v.main.TbxXval.text, p.v.main.TbxSval.text, p.v.main.TbxError.text,
+           p.v.diagnose.TbxMsgIn},
+          p.s.CommunicationTimeout,
+          p.s.VoedingIsAan};
+}
+
+using Handler = void (Panel::*)();
+// clang-format off
+const Handler kKeys[] = {
+    &Panel::Butt0Click,           &Panel::Butt1Click,           &Panel::Butt5Click,
+    &Panel::Butt9Click,           &Panel::ButtPuntClick,        &Panel::ButtPlusMinClick,
+    &Panel::ButtClrClick,         &Panel::ButtAbsoluteClick,    &Panel::ButtRelativeClick,
+    &Panel::TbxXvalClick,         &Panel::TbxYvalClick,         &Panel::TbxDvalClick,
+    &Panel::TbxRvalClick,         &Panel::TbxSvalClick,         &Panel::TbxRvalDblClick,
+    &Panel::ButtVoedingModeClick, &Panel::ButtVoedingPlusClick, &Panel::ButtVoedingMinClick,
+    &Panel::ButtSpindelDirClick,  &Panel::ButtVolgendeTandClick, &Panel::ButtExitClick,
+    &Panel::TimerDblClickTimer,   &Panel::TimerBlinkTimer,      &Panel::ButtDblClkClick,
+};
+// clang-format on
+
+void Receive(Panel& panel, FuzzedDataProvider& in) {
+  // Mostly whole frames, so that the fields are reached often.
+  const std::string datagram = in.ConsumeBool()
+                                   ? in.ConsumeBytesAsString(kStatusFrameSize)
+                                   : in.ConsumeRandomLengthString(2 * kStatusFrameSize);
+  const Shown before = Snapshot(panel);
+  panel.UdpRcvReceive(datagram, panel.s.RemoteIP);
+  FUZZ_CHECK(panel.s.CommunicationTimeout == 20);
+  if (datagram.size() < kStatusFrameSize) {
+    // A frame cut short carries no fields.
+    FUZZ_CHECK(Snapshot(panel).positions == before.positions);
+    FUZZ_CHECK(panel.v.main.TbxError.text == before.texts[3]);
+  }
+}
+
+void ReceiveFromStranger(Panel& panel, FuzzedDataProvider& in) {
+  const std::string from =
+      in.ConsumeBool() ? std::string("127.0.0.9") : in.ConsumeRandomLengthString(16);
+  const std::string datagram = in.ConsumeRandomLengthString(2 * kStatusFrameSize);
+  if (from == panel.s.RemoteIP) return;
+  const Shown before = Snapshot(panel);
+  const int32_t count = panel.s.InCount;
+  panel.UdpRcvReceive(datagram, from);
+  FUZZ_CHECK(Snapshot(panel) == before);
+  FUZZ_CHECK(panel.s.InCount != count);
+}
+
+void Tick(Panel& panel, const FakeLink& link) {
+  const std::size_t sent = link.sent.size();
+  panel.TimerSendMessageTimer();
+  FUZZ_CHECK(link.sent.size() == sent + 1);
+  FUZZ_CHECK(link.sent.back().size() == 29);
+  FUZZ_CHECK(DecodeCommandFrame(link.sent.back()).has_value());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  FuzzedDataProvider in(data, size);
+  RecordingSound sound;
+  FakeLink link;
+  FakeProcess process;
+  Panel panel(sound, link, process, LoopbackOptions("/nonexistent"));
+  panel.FormCreate();
+  while (in.remaining_bytes() > 0) {
+    switch (in.ConsumeIntegralInRange(0, 8)) {
+      case 0:
+      case 1: Receive(panel, in); break;
+      case 2: ReceiveFromStranger(panel, in); break;
+      case 3: panel.UdpRcvReceive({}, {}, false); break;  // nothing could be read
+      case 4: Tick(panel, link); break;
+      case 5: panel.CbxFakeModeChange(in.ConsumeBool()); break;
+      case 6: panel.CbxDiagnoseChange(in.ConsumeBool()); break;
+      case 7: {
+        const int box = in.ConsumeIntegralInRange(0, 2);
+        const std::string text = in.ConsumeRandomLengthString(24);
+        if (box == 0) panel.TbxCalYChange(text);
+        if (box == 1) panel.TbxCalDChange(text);
+        if (box == 2) panel.TbxCalSChange(text);
+        break;
+      }
+      case 8: {
+        const Handler key = kKeys[in.ConsumeIntegralInRange<std::size_t>(0, std::size(kKeys) - 1)];
+        (panel.*key)();
+        break;
+      }
+    }
+  }
+  return 0;
+}
