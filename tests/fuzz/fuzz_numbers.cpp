@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "fuzz_check.h"
+#include "fuzz_support.h"
 #include "util/mystrings.h"
 
 namespace {

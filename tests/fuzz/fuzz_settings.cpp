@@ -1,22 +1,16 @@
 // Tarnex.ini as read at start: any bytes in the file give addresses the
 // status filter can compare with and ports the sockets can take, or the
 // built-in defaults.
-#include <unistd.h>
-
 #include <QHostAddress>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
-#include "fuzz_check.h"
+#include "fuzz_support.h"
 #include "link/settings.h"
 
 namespace {
-
-std::string g_folder;  // made once per run, removed at exit
-
-void RemoveFolder() { rmdir(g_folder.c_str()); }
 
 void CheckAddress(const std::string& address, const std::string& fallback) {
   if (address == fallback) return;
@@ -38,24 +32,13 @@ void CheckCanonical(const std::string& text) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  char folder[] = "/tmp/tarnex-fuzz-XXXXXX";
-  if (mkdtemp(folder) == nullptr) std::abort();
-  g_folder = folder;
-  std::atexit(RemoveFolder);
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   // A new name each time: Qt would take a rewritten file of the same size
   // and time stamp for the one it read before.
   static unsigned long count = 0;
-  const std::string ini = g_folder + "/Tarnex-" + std::to_string(++count) + ".ini";
-  FILE* f = std::fopen(ini.c_str(), "wb");
-  FUZZ_CHECK(f != nullptr);
-  FUZZ_CHECK(std::fwrite(text.data(), 1, text.size(), f) == text.size());
-  FUZZ_CHECK(std::fclose(f) == 0);
+  const std::string ini = fuzz::ScratchFolder() + "/Tarnex-" + std::to_string(++count) + ".ini";
+  FUZZ_CHECK(fuzz::WriteFile(ini, data, size));
 
   const LinkSettings defaults;
   const LinkSettings s = LoadLinkSettings(ini);

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "app/panel.h"
-#include "fuzz_check.h"
+#include "fuzz_support.h"
 #include "link/command_frame.h"
 #include "link/frames.h"
 #include "support/panel_doubles.h"

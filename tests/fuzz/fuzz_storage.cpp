@@ -1,7 +1,6 @@
 // The data and calibration files: the parsers on any text, what they read
 // written back and read again, and the panel loading both files at start.
 #include <fuzzer/FuzzedDataProvider.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -10,27 +9,12 @@
 #include <string_view>
 
 #include "app/panel.h"
-#include "fuzz_check.h"
+#include "fuzz_support.h"
 #include "storage/files.h"
 #include "support/panel_doubles.h"
 #include "support/recording_sound.h"
 
 namespace {
-
-std::string g_folder;  // made once per run, removed at exit
-
-bool WriteFile(const std::string& path, std::string_view bytes) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) return false;
-  const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  return std::fclose(f) == 0 && ok;
-}
-
-void RemoveFolder() {
-  for (const char* name : {"Data.txt", "YDS-calibratie.txt"})
-    std::remove((g_folder + "/" + name).c_str());
-  rmdir(g_folder.c_str());
-}
 
 void CheckDataFile(std::string_view text) {
   const DataParse parsed = ParseDataFile(text);
@@ -67,12 +51,13 @@ bool SmallAndPlain(std::string_view text) {
 }
 
 void CheckPanelStart(std::string_view data, std::string_view cal) {
-  FUZZ_CHECK(WriteFile(g_folder + "/Data.txt", data));
-  FUZZ_CHECK(WriteFile(g_folder + "/YDS-calibratie.txt", cal));
+  const std::string& folder = fuzz::ScratchFolder();
+  FUZZ_CHECK(fuzz::WriteFile(folder + "/Data.txt", data.data(), data.size()));
+  FUZZ_CHECK(fuzz::WriteFile(folder + "/YDS-calibratie.txt", cal.data(), cal.size()));
   RecordingSound sound;
   FakeLink link;
   FakeProcess process;
-  Panel panel(sound, link, process, LoopbackOptions(g_folder));
+  Panel panel(sound, link, process, LoopbackOptions(folder));
   panel.FormCreate();
   if (SmallAndPlain(data)) {
     const DataParse parsed = ParseDataFile(data);
@@ -86,14 +71,6 @@ void CheckPanelStart(std::string_view data, std::string_view cal) {
 }
 
 }  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  char folder[] = "/tmp/tarnex-fuzz-XXXXXX";
-  if (mkdtemp(folder) == nullptr) std::abort();
-  g_folder = folder;
-  std::atexit(RemoveFolder);
-  return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // One input, two files: the part before the first NUL byte is Data.txt.
