@@ -27,6 +27,9 @@ class LinkPort {
   // the port cannot be bound.
   virtual bool Listen(uint16_t port) = 0;
   virtual void SendMessage(const std::string& frame) = 0;
+  // The port the receiving endpoint is bound to (the one the system picked
+  // for Listen(0)); 0 while it is not bound.
+  virtual uint16_t LocalPort() const { return 0; }
 };
 
 // Process-level actions of the clock box's quit.

@@ -5,6 +5,7 @@
 #include "app/panel.h"
 #include "link/command_frame.h"
 #include "link/frames.h"
+#include "util/event_log.h"
 #include "util/mystrings.h"
 
 namespace {
@@ -19,6 +20,10 @@ void Panel::SetupUDP() {
   m_link.Connect(s.RemoteIP, m_options.link.RemotePort);
   const bool listening = m_link.Listen(m_options.link.LocalPort);
   v.diagnose.TbxConnected = listening ? "true" : "false";
+  // Whoever sends status frames must learn the port the system picked.
+  if (listening && m_options.link.LocalPort == 0)
+    event_log::Writef("status frames on port %u (LocalPort=0: any free port)",
+                      static_cast<unsigned>(m_link.LocalPort()));
 }
 
 void Panel::UdpSendError(const std::string& msg) { v.diagnose.TbxUdpSendError = "error" + msg; }

@@ -39,7 +39,7 @@ bool UdpLink::Listen(uint16_t port) {
   return false;
 }
 
-uint16_t UdpLink::localPort() const {
+uint16_t UdpLink::LocalPort() const {
   return m_rcv && m_rcv->state() == QAbstractSocket::BoundState ? m_rcv->localPort() : 0;
 }
 

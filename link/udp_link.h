@@ -24,9 +24,7 @@ class UdpLink : public QObject, public LinkPort {
   void Connect(const std::string& ip, uint16_t port) override;
   bool Listen(uint16_t port) override;
   void SendMessage(const std::string& frame) override;
-  // The port the receiving endpoint is bound to (the one the system picked
-  // after Listen(0)); 0 while it is not bound.
-  uint16_t localPort() const;
+  uint16_t LocalPort() const override;
 
   static constexpr int kMaxBatch = 32;
   // Room in the kernel for a burst of status frames while the GUI thread

@@ -10,6 +10,7 @@
 #include "app/panel.h"
 #include "link/frames.h"
 #include "link/udp_link.h"
+#include "support/log_capture.h"
 #include "support/loopback_socket.h"
 #include "support/panel_doubles.h"
 #include "support/recording_sound.h"
@@ -27,7 +28,7 @@ TEST(UdpLink, SendsFramesToThePeer) {
 TEST(UdpLink, ReceivesWithAPlainIPv4SourceAddress) {
   UdpLink link;
   ASSERT_TRUE(link.Listen(0));
-  const uint16_t port = link.localPort();
+  const uint16_t port = link.LocalPort();
   ASSERT_NE(port, 0);
   std::vector<std::pair<std::string, std::string>> received;
   link.onReceive = [&](const std::string& d, const std::string& from, bool read) {
@@ -47,13 +48,13 @@ TEST(UdpLink, ReceivesWithAPlainIPv4SourceAddress) {
 TEST(UdpLink, ListeningAgainOnItsPortKeepsTheSocket) {
   UdpLink link;
   ASSERT_TRUE(link.Listen(0));
-  const uint16_t port = link.localPort();
+  const uint16_t port = link.LocalPort();
   std::vector<std::string> received;
   link.onReceive = [&](const std::string& d, const std::string&, bool) { received.push_back(d); };
   LoopbackSocket sender;
   sender.socket().writeDatagram("waiting", 7, QHostAddress("127.0.0.1"), port);
   ASSERT_TRUE(link.Listen(port));
-  EXPECT_EQ(link.localPort(), port);
+  EXPECT_EQ(link.LocalPort(), port);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !received.empty(); }, 2000));
   EXPECT_EQ(received, std::vector<std::string>{"waiting"});
 }
@@ -73,7 +74,7 @@ TEST(UdpLink, BusyPortIsReportedAndThePanelRunsOn) {
   panel.FormCreate();
   EXPECT_EQ(panel.v.diagnose.TbxConnected, "false");
   EXPECT_EQ(panel.v.diagnose.TbxUdpRcvError, "Error: The bound address is already in use");
-  EXPECT_EQ(link.localPort(), 0);
+  EXPECT_EQ(link.LocalPort(), 0);
   panel.TimerSendMessageTimer();
   EXPECT_EQ(panel.v.main.TbxError.text, "Geen Communicatie met Machine");
   EXPECT_EQ(controller.take(1).size(), 1u) << "the command frames go on";
@@ -99,9 +100,12 @@ TEST(UdpLink, AltIpSendsToTheAlternateAndBack) {
   options.link.RemotePort = port;
   options.link.LocalPort = 0;  // any free port
   Panel panel(sound, link, process, options);
+  LogCapture log;
   panel.FormCreate();
-  const uint16_t listening = link.localPort();
+  const uint16_t listening = link.LocalPort();
   ASSERT_NE(listening, 0);
+  // The program says which, for whoever sends it status frames.
+  EXPECT_EQ(log.matching("status frames on port " + std::to_string(listening) + " ").size(), 1u);
 
   // Frames that arrived at a socket, waiting for at least `expected`.
   auto framesAt = [](QUdpSocket& s, int expected) {
@@ -125,7 +129,7 @@ TEST(UdpLink, AltIpSendsToTheAlternateAndBack) {
   EXPECT_EQ(framesAt(b, 2), 2);
   panel.CbxDiagnoseChange(false);
   EXPECT_EQ(panel.v.diagnose.TbxConnected, "true");
-  EXPECT_EQ(link.localPort(), listening) << "the status port stays bound";
+  EXPECT_EQ(link.LocalPort(), listening) << "the status port stays bound";
   panel.TimerSendMessageTimer();
   EXPECT_EQ(framesAt(a, 1), 1);
 
@@ -156,7 +160,7 @@ TEST(UdpLink, DatagramsWaitingTogetherAreAllReadInOneEvent) {
   options.link.LocalPort = 0;  // the link binds a free port and says which
   Panel panel(sound, link, process, options);
   panel.FormCreate();
-  const uint16_t port = link.localPort();
+  const uint16_t port = link.LocalPort();
   ASSERT_NE(port, 0);
 
   int countAfterFirstEvent = -1;

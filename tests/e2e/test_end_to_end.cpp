@@ -21,7 +21,7 @@ class EndToEnd : public ::testing::Test {
   void SetUp() override {
     // The panel's status port first, so that the simulator can be told it.
     ASSERT_TRUE(link.Listen(0));
-    const uint16_t panelPort = link.localPort();
+    const uint16_t panelPort = link.LocalPort();
     sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     sim.start(TARNEX_SIM_PATH, {"--listen", "127.0.0.1", "--port", "0", "--panel", "127.0.0.1",
                                 "--panel-port", QString::number(panelPort), "--interval", "50"});
@@ -39,7 +39,7 @@ class EndToEnd : public ::testing::Test {
     };
     panel->FormCreate();
     ASSERT_EQ(panel->v.diagnose.TbxConnected, "true");
-    ASSERT_EQ(link.localPort(), panelPort);
+    ASSERT_EQ(link.LocalPort(), panelPort);
     tick.setTimerType(Qt::PreciseTimer);
     tick.setInterval(50);
     QObject::connect(&tick, &QTimer::timeout, [this] {

@@ -4,8 +4,8 @@
 //
 // The broker's port: mosquitto cannot report a port it picked itself, so
 // the test offers it a random one and takes another when the broker says
-// the address is in use. The panel's status port is random as well; a
-// collision there shows as a status with the link lost.
+// the address is in use. The panel binds any free status port and says
+// which on stderr.
 #include <gtest/gtest.h>
 #include <mosquitto.h>
 #include <netinet/in.h>
@@ -269,7 +269,6 @@ class BrokerTest : public ::testing::Test {
     m_broker = std::make_unique<Broker>(m_dir.path());
     ASSERT_TRUE(m_broker->start()) << m_broker->log();
     m_prefix = "tarnex-test-" + std::to_string(getpid());
-    m_statusPort = RandomPort();
     // Status frames go out every 50 ms from the test's event loop.
     m_statusTimer.setInterval(50);
     QObject::connect(&m_statusTimer, &QTimer::timeout, [this] {
@@ -289,9 +288,8 @@ class BrokerTest : public ::testing::Test {
   void writeIni(bool withMqtt) {
     QString text = QString(
                        "[Link]\nControllerIP=127.0.0.1\nAlternateIP=127.0.0.2\n"
-                       "RemotePort=%1\nLocalPort=%2\n")
-                       .arg(m_controller.port())
-                       .arg(m_statusPort);
+                       "RemotePort=%1\nLocalPort=0\n")
+                       .arg(m_controller.port());
     if (withMqtt)
       text += QString(
                   "[Mqtt]\nHost=127.0.0.1\nPort=%1\nPrefix=%2\nMachine=bench\nKeepAlive=5\n"
@@ -308,8 +306,19 @@ class BrokerTest : public ::testing::Test {
     env.insert("QT_QPA_PLATFORM", "offscreen");
     m_panel.setWorkingDirectory(m_dir.path());
     m_panel.setProcessEnvironment(env);
+    const std::size_t from = panelLog().size();
     m_panel.start(TARNEX_PATH, {});
     ASSERT_TRUE(m_panel.waitForStarted(5000));
+    const std::string line = "status frames on port ";
+    std::size_t at = std::string::npos;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          at = panelLog().find(line, from);
+          return at != std::string::npos;
+        },
+        10000))
+        << panelLog();
+    m_statusPort = static_cast<uint16_t>(std::stoul(m_panelLog.substr(at + line.size())));
     m_statusTimer.start();
   }
 
