@@ -189,15 +189,14 @@ TEST(UdpLink, DatagramsWaitingTogetherAreAllReadInOneEvent) {
 TEST(UdpLink, OneReceiveEventReadsABoundedBatchAndTheRestFollows) {
   UdpLink link;
   ASSERT_TRUE(link.Listen(0));
-  const uint16_t port = link.localPort();
+  const uint16_t port = link.LocalPort();
   ASSERT_NE(port, 0);
   int received = 0;
   link.onReceive = [&](const std::string&, const std::string&, bool) { ++received; };
-  QUdpSocket sender;
-  ASSERT_TRUE(sender.bind(QHostAddress("127.0.0.1"), 0));
+  LoopbackSocket sender;
   const auto send = [&](int n) {
     for (int i = 0; i < n; ++i)
-      ASSERT_EQ(sender.writeDatagram("status", 6, QHostAddress("127.0.0.1"), port), 6);
+      ASSERT_EQ(sender.socket().writeDatagram("status", 6, QHostAddress("127.0.0.1"), port), 6);
   };
 
   // Driven by hand: no event reads more than a batch.
