@@ -132,13 +132,16 @@ TEST(PublishPacer, OnChangeAtMostFiveASecondAtLeastEveryTenSeconds) {
 class MqttSettingsTest : public ::testing::Test {
  protected:
   std::string ini(const std::string& text) {
-    const QString path = m_dir.filePath("Tarnex.ini");
+    // A new name each time: QSettings caches a file by path and may miss a
+    // rewrite of the same size within the same second.
+    const QString path = m_dir.filePath(QString("Tarnex-%1.ini").arg(++m_files));
     QFile file(path);
     EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(text.c_str());
     return path.toStdString();
   }
   QTemporaryDir m_dir;
+  int m_files = 0;
 };
 
 TEST_F(MqttSettingsTest, NoHostNoPublishing) {
