@@ -1,8 +1,10 @@
 #include "app/frm_tarnex.h"
 
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QImage>
 #include <QPalette>
+#include <string>
 
 #include "util/event_log.h"
 #include "windows/pictures.h"
@@ -271,17 +273,24 @@ void TFrmTarnex::requestRedraw() {
 }
 
 void TFrmTarnex::loadSpindlePictures() {
-  auto load = [this](const char* file, SpindleArrow drawn) {
+  std::string report = "pictures:";
+  auto load = [this, &report](const char* file, SpindleArrow drawn) {
     const std::string path = m_panel.assetPath(file);
     QImage img;
-    if (img.load(QString::fromStdString(path))) return QPixmap::fromImage(img);
+    report += std::string(report.back() == ':' ? " " : ", ") + file;
+    if (img.load(QString::fromStdString(path))) {
+      report += " read";
+      return QPixmap::fromImage(img);
+    }
     // The start goes on, and the key still shows which way the spindle turns.
-    event_log::Writef("cannot load picture %s; drawing its arrow instead", path.c_str());
+    report += QFileInfo::exists(QString::fromStdString(path)) ? " unreadable" : " missing";
+    report += " (arrow drawn instead)";
     return QPixmap::fromImage(SpindleArrowPicture(drawn));
   };
   m_spNormal = load("sp_normal.bmp", SpindleArrow::Normal);
   m_spBlack = load("sp_black.bmp", SpindleArrow::ReverseBlack);
   m_spRed = load("sp_red.bmp", SpindleArrow::ReverseRed);
+  event_log::Write(report);
 }
 
 const QPixmap& TFrmTarnex::spindlePicture(SpindlePicture which) const {

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "app/command_line.h"
+#include "app/display_probe.h"
 #include "app/frm_tarnex.h"
 #include "app/panel.h"
 #include "link/mqtt_settings.h"
@@ -17,8 +19,11 @@
 #include "mqtt/mqtt_publisher.h"
 #include "mqtt/status_feed.h"
 #include "sound/panel_sound.h"
+#include "util/event_log.h"
 #include "util/file_lookup.h"
+#include "util/quit_signals.h"
 #include "util/standard_fds.h"
+#include "util/version_text.h"
 #include "windows/u_diagnose.h"
 #include "windows/u_tandwielen.h"
 
@@ -43,6 +48,20 @@ int main(int argc, char** argv) {
   // A launcher may start the panel with stderr closed; the UDP socket must
   // not become fd 2 and carry our diagnostics to the controller.
   OpenMissingStandardFds();
+
+  PanelOptions options;
+  for (int i = 1; i < argc; ++i) options.args.emplace_back(argv[i]);
+  // --help, --version and refusals start nothing: no window, no socket.
+  switch (const CommandLineChoice choice = ParseCommandLine(options.args); choice.action) {
+    case CommandLineAction::Help: std::fputs(UsageText().c_str(), stdout); return 0;
+    case CommandLineAction::Version: std::printf("tarnex %s\n", VersionText().c_str()); return 0;
+    case CommandLineAction::Refuse:
+      std::fprintf(stderr, "tarnex: unknown option '%s'\n\n%s", choice.option.c_str(),
+                   UsageText().c_str());
+      return 2;
+    case CommandLineAction::Run: break;
+  }
+
   // Qt aborts without a display; say plainly what to do instead.
   if (!HasEnv("DISPLAY") && !HasEnv("WAYLAND_DISPLAY") && !HasEnv("QT_QPA_PLATFORM")) {
     std::fprintf(stderr,
@@ -54,20 +73,27 @@ int main(int argc, char** argv) {
                  argv[0], argv[0]);
     return 1;
   }
+  if (const std::string why = UnreachableDisplay(); !why.empty()) {
+    std::fprintf(stderr, "tarnex: %s (for a run without a screen: QT_QPA_PLATFORM=offscreen)\n",
+                 why.c_str());
+    return 1;
+  }
 
   // The command line is the panel's alone ("H", "ZeroAll" by position): Qt
-  // sees only the program name, so an argument such as "-reverse" can
-  // neither shift the positions nor change the window. Qt's own settings
-  // come through its environment variables.
-  PanelOptions options;
-  for (int i = 1; i < argc; ++i) options.args.emplace_back(argv[i]);
+  // sees only the program name. Qt's own settings come through its
+  // environment variables.
   int qtArgc = 1;
   QApplication app(qtArgc, argv);
+  // From here a service manager's SIGTERM (or ^C, or a closed terminal)
+  // takes the panel's own way out.
+  QuitSignals quitSignals;
   // Tarnex.ini, pictures and sounds: the working folder's own, else the
   // installed ones (/etc/tarnex, /usr/share/tarnex in the package).
   const FileLookup files = FileLookup::Installed();
   const std::string settingsPath = files.Settings().path;
-  options.link = LoadLinkSettings(settingsPath);
+  std::vector<std::string> settingsReport;
+  options.link = LoadLinkSettings(settingsPath, &settingsReport);
+  for (const std::string& line : settingsReport) event_log::Write(line);
   options.assetsDir = files.assetsDir;
   LogInstalledFallbacks(files);
 
@@ -110,6 +136,9 @@ int main(int argc, char** argv) {
   TFrmDiagnose diagnose(panel);
   TFrmTarnex frmTarnex(panel, tandwielen, diagnose);
   panelWindow = &frmTarnex;
+
+  QObject::connect(&quitSignals, &QuitSignals::received, &app,
+                   [&panel](int signalNumber) { panel.QuitSignalReceived(signalNumber); });
 
   frmTarnex.show();
   frmTarnex.startTimers();

@@ -1,9 +1,13 @@
 #include "app/panel.h"
 
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
+#include "util/event_log.h"
 #include "util/file_lookup.h"
 #include "util/mystrings.h"
+#include "util/quit_signals.h"
 
 int32_t IMax(int32_t Laagste, int32_t Waarde, int32_t Hoogste) {
   if (Waarde < Laagste) return Laagste;
@@ -13,6 +17,21 @@ int32_t IMax(int32_t Laagste, int32_t Waarde, int32_t Hoogste) {
 
 Panel::Panel(SoundSink& sound, LinkPort& link, ProcessControl& process, PanelOptions options)
     : m_sound(sound), m_link(link), m_process(process), m_options(std::move(options)) {}
+
+std::string Panel::workFolder() const {
+  std::error_code error;
+  const auto folder = std::filesystem::absolute(
+      std::filesystem::path(m_options.workDir.empty() ? "." : m_options.workDir), error);
+  if (error) return m_options.workDir;
+  std::string text = folder.lexically_normal().string();
+  if (text.size() > 1 && text.back() == '/') text.pop_back();
+  return text;
+}
+
+std::string Panel::fullPath(const char* name) const {
+  const std::string folder = workFolder();
+  return folder + (folder.empty() || folder.back() != '/' ? "/" : "") + name;
+}
 
 std::string Panel::filePath(const char* name) const {
   if (m_options.workDir.empty()) return name;
@@ -41,6 +60,11 @@ void Panel::FormCreate() {
   v.main.groupChildShift = s.ShiftControlsInGroupBoxes;
 
   s.RemoteIP = m_options.link.ControllerIP;
+  const LinkSettings& link = m_options.link;
+  event_log::Writef("working folder %s", workFolder().c_str());
+  event_log::Writef("controller %s port %u, alternate (Alt IP) %s, local port %u",
+                    link.ControllerIP.c_str(), link.RemotePort, link.AlternateIP.c_str(),
+                    link.LocalPort);
   SetupUDP();
   SelectAxis(AxX);
   s.VoedingMode = vmWiel;
@@ -56,7 +80,15 @@ void Panel::FormCreate() {
 
 void Panel::FormDestroy() {
   m_sound.UnloadAudio();
-  m_process.BlockingWait(1000);
+  // A service manager expects the end within its stop time-out.
+  if (!m_stopOnSignal) m_process.BlockingWait(1000);
+}
+
+void Panel::QuitSignalReceived(int signalNumber) {
+  if (m_stopOnSignal) return;
+  m_stopOnSignal = true;
+  event_log::Writef("%s: stopping", QuitSignalName(signalNumber));
+  m_process.Terminate(0);
 }
 
 int32_t Panel::positionOf(t_Axis axis) const {

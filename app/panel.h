@@ -12,6 +12,7 @@
 //   windows/              gear-cutting and diagnose window handlers
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -41,9 +42,19 @@ class Panel {
   // it (pictures are a widget matter). Unset in tests.
   std::function<void()> LoadSpindlePictures;
 
+  // Milliseconds on a monotonic clock, for how long the link was lost;
+  // tests replace it.
+  std::function<int64_t()> MonotonicMs = [] {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+  };
+
   // --- start and end
   void FormCreate();
   void FormDestroy();
+  // SIGTERM, SIGINT or SIGHUP: the clock box's end without its waits.
+  void QuitSignalReceived(int signalNumber);
   bool pointerHidden() const { return m_hideCursors; }
 
   // --- link
@@ -108,6 +119,9 @@ class Panel {
   void HighlightAbsRel(bool Highlight);
   void HighlightDigits(bool Highlight);
   void EnableButtons(bool Yes);
+  // The digit colour of the six value boxes: stale grey, else lime for the
+  // active axis and red for the others. The one place that decides it.
+  void PaintValueBoxes();
 
   // --- blink clock, double tap, pointer, clock box
   void TimerBlinkTimer();
@@ -146,7 +160,7 @@ class Panel {
 
   // --- files (a write returns false when the file was not written)
   void ReadData();
-  bool WriteData();
+  bool WriteData();  // false (and a log line) when the file could not be written
   void LeesCalibratie();
   bool SchrijfCalibratie();
 
@@ -171,6 +185,8 @@ class Panel {
   std::string filePath(const char* name) const;
   // A picture from the working folder, else from the installed assets.
   std::string assetPath(const char* name) const;
+  std::string workFolder() const;                // absolute, for the log
+  std::string fullPath(const char* name) const;  // in workFolder(), for the log
 
  private:
   void Sound_Click() { m_sound.Sound_Click(); }
@@ -178,6 +194,8 @@ class Panel {
   void digitClick(int digit);
   // A whole status frame; `bytes` for the raw view in the diagnose window.
   void applyStatusFrame(const StatusFrame& frame, std::string_view bytes);
+  void linkLostTick();             // a tick that shows the link loss
+  void linkBack();                 // an accepted status frame
   void activateAxis(t_Axis axis);  // SelectAxis without its checks and sound
   void valueBoxClick(t_Axis axis);
   void letterClick(t_Axis axis);
@@ -196,4 +214,8 @@ class Panel {
   // overwritten: it may hold what the panel could not load.
   bool m_dataUnread = false;
   bool m_calUnread = false;
+  bool m_stopOnSignal = false;
+  bool m_framesSeen = false;        // a status frame was accepted since start
+  int64_t m_linkLostAtMs = 0;       // MonotonicMs() of the tick that showed the loss
+  uint8_t m_reportedErrorCode = 0;  // the controller's error code as last logged
 };

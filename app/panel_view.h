@@ -25,6 +25,9 @@ inline constexpr Color clPurple = RgbColor(0x80, 0x00, 0x80);
 inline constexpr Color clOrange = RgbColor(0xFF, 0x80, 0x00);     // TColor $000080FF
 inline constexpr Color clPanelBlue = RgbColor(0x00, 0x80, 0xFF);  // TColor $00FF8000
 inline constexpr Color clAmber = RgbColor(0xFF, 0xCC, 0x00);      // TColor $0000CCFF
+// Digits of positions not confirmed by the controller: a grey no other
+// control uses, so stale can never be mistaken for live.
+inline constexpr Color clStale = RgbColor(0x70, 0x70, 0x70);
 inline constexpr Color clDefault = {Color::Default, 0, 0, 0};
 inline constexpr Color clScrollBar = {Color::ScrollBar, 0, 0, 0};
 

@@ -26,6 +26,8 @@ class LinkPort {
   // (Re)binds the receiving endpoint on every IPv4 interface; false when
   // the port cannot be bound.
   virtual bool Listen(uint16_t port) = 0;
+  // The system's reason why the last Listen() failed.
+  virtual std::string ListenError() const { return {}; }
   virtual void SendMessage(const std::string& frame) = 0;
   // The port the receiving endpoint is bound to (the one the system picked
   // for Listen(0)); 0 while it is not bound.

@@ -72,6 +72,12 @@ struct PanelState {
   bool TandwielMode = false;
   int32_t ShiftControlsInGroupBoxes = 0;  // -10 after FormCreate
 
+  // Link supervision: LinkLost from the tick that shows the link loss until
+  // the next accepted status frame; the positions count as stale (drawn in
+  // clStale) from start and while the link is lost.
+  bool LinkLost = false;
+  bool PositionsStale = true;
+
   // Values that persist between calls of one routine.
   int32_t Ticks = 2;                     // TimerSendMessageTimer
   int32_t InCount = 0;                   // UdpRcvReceive

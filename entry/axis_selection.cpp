@@ -16,13 +16,17 @@ void Panel::SelectAxis(t_Axis Axis) {
 
 void Panel::activateAxis(t_Axis Axis) {
   s.ActieveAs = Axis;
-  for (t_Axis a : kAxes) valueBoxOf(a)->fg = clRed;
-  if (ControlView* box = valueBoxOf(Axis)) box->fg = clLime;
+  PaintValueBoxes();
   v.main.TbxPreview.text = FormatS33(s.InvoerGetal);
   if (Axis != s.PrevAxis) {
     HighlightAbsRel(true);
     s.PrevAxis = Axis;
   }
+}
+
+void Panel::PaintValueBoxes() {
+  for (t_Axis a : kAxes)
+    valueBoxOf(a)->fg = s.PositionsStale ? clStale : a == s.ActieveAs ? clLime : clRed;
 }
 
 void Panel::valueBoxClick(t_Axis axis) {

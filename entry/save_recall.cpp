@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "app/panel.h"
+#include "util/event_log.h"
 #include "util/mystrings.h"
 
 namespace {
@@ -49,7 +50,11 @@ bool Panel::SaveRecall(int Digit) {
       s.SaveValue[Digit] = TruncToInt32(static_cast<double>(s.SaveValue[0]) * 10.0);
     HighlightDigits(false);
     s.SaveMode = false;
-    if (!WriteData()) Sound_Ding();  // not on disk: it must not sound like success
+    if (WriteData())
+      event_log::Writef("slot %d saved: %s", Digit,
+                        FormatS33(s.SaveValue[Digit] / 10000.0).c_str());
+    else
+      Sound_Ding();  // not on disk: it must not sound like success
     return true;
   }
   if (s.RecallMode) {

@@ -5,6 +5,7 @@
 #include "app/panel.h"
 #include "link/command_frame.h"
 #include "link/frames.h"
+#include "machine/machine_rules.h"
 #include "util/event_log.h"
 #include "util/mystrings.h"
 
@@ -24,6 +25,11 @@ void Panel::SetupUDP() {
   if (listening && m_options.link.LocalPort == 0)
     event_log::Writef("status frames on port %u (LocalPort=0: any free port)",
                       static_cast<unsigned>(m_link.LocalPort()));
+  if (!listening) {
+    const std::string why = m_link.ListenError();
+    event_log::Writef("cannot bind local port %u: %s; no status frames can arrive",
+                      m_options.link.LocalPort, why.empty() ? "unknown reason" : why.c_str());
+  }
 }
 
 void Panel::UdpSendError(const std::string& msg) { v.diagnose.TbxUdpSendError = "error" + msg; }
@@ -48,10 +54,40 @@ void Panel::TimerSendMessageTimer() {
   CountUp(s.Ticks);
   v.diagnose.TbxMsgOutCnt = FStr(s.Ticks);
   v.diagnose.TbxMsgOutLen = FStr(static_cast<int32_t>(frame.size()));
-  if (s.CommunicationTimeout > 0)
+  if (s.CommunicationTimeout > 0) {
     --s.CommunicationTimeout;
-  else
+  } else {
     FoutBericht(255);
+    linkLostTick();
+  }
+}
+
+void Panel::linkLostTick() {
+  if (s.LinkLost) return;
+  s.LinkLost = true;
+  m_linkLostAtMs = MonotonicMs();
+  if (m_framesSeen)
+    event_log::Writef("link lost: no status frame from %s for 1 s", s.RemoteIP.c_str());
+  else
+    event_log::Writef("link lost: no status frame from %s yet", s.RemoteIP.c_str());
+  s.PositionsStale = true;
+  PaintValueBoxes();
+}
+
+void Panel::linkBack() {
+  if (!m_framesSeen) {
+    event_log::Writef("link up: first status frame from %s", s.RemoteIP.c_str());
+  } else if (s.LinkLost) {
+    const double seconds = static_cast<double>(MonotonicMs() - m_linkLostAtMs) / 1000.0;
+    event_log::Writef("link restored: status frames from %s again after %.1f s lost",
+                      s.RemoteIP.c_str(), seconds);
+  }
+  s.LinkLost = false;
+  m_framesSeen = true;
+  if (s.PositionsStale) {
+    s.PositionsStale = false;
+    PaintValueBoxes();
+  }
 }
 
 namespace {
@@ -80,6 +116,10 @@ void Panel::applyStatusFrame(const StatusFrame& f, std::string_view m) {
   mv.TbxRval.text = FormatS33(s.Rval / status::kPositionScale);
   mv.TbxSval.text = FormatS33(s.Sval / status::kPositionScale);
   FoutBericht(f.error);
+  if (f.error != m_reportedErrorCode) {
+    m_reportedErrorCode = f.error;
+    event_log::Writef("controller error %u: %s", f.error, ErrorText(f.error).c_str());
+  }
   s.SpindelIsAan = f.spindle == 1;
   s.VoedingIsAan = f.feed == 1;
 
@@ -115,7 +155,10 @@ bool Panel::UdpRcvReceive(const std::string& datagram, const std::string& source
     s.InMessage = datagram;
     v.diagnose.TbxMsgInLen = FStr(static_cast<int32_t>(datagram.size()));
     // A frame cut short carries no trustworthy fields: only its arrival counts.
-    if (const auto frame = DecodeStatusFrame(s.InMessage)) applyStatusFrame(*frame, s.InMessage);
+    if (const auto frame = DecodeStatusFrame(s.InMessage)) {
+      linkBack();
+      applyStatusFrame(*frame, s.InMessage);
+    }
   }
   EvalSpindelState();
   s.CommunicationTimeout = 20;

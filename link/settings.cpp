@@ -1,8 +1,27 @@
 #include "link/settings.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QSettings>
+
+const std::vector<SettingsKey>& KnownSettingsKeys() {
+  static const std::vector<SettingsKey> keys = {
+      {"Link/ControllerIP", "the controller's IPv4 address (default 192.168.10.20)"},
+      {"Link/AlternateIP", "the address \"Alt IP\" selects (default 192.168.10.21)"},
+      {"Link/RemotePort", "the controller's UDP port (default 8888)"},
+      {"Link/LocalPort", "our UDP port for status frames (default 9999)"},
+      {"Mqtt/Host", "MQTT broker for the read-only status publisher"},
+      {"Mqtt/Port", "the broker's port"},
+      {"Mqtt/Prefix", "topic prefix"},
+      {"Mqtt/Machine", "machine name in the topics"},
+      {"Mqtt/Username", "broker user"},
+      {"Mqtt/Password", "broker password (never logged)"},
+      {"Mqtt/CaFile", "CA certificate file for TLS"},
+      {"Mqtt/KeepAlive", "keep-alive in seconds"},
+  };
+  return keys;
+}
 
 std::optional<std::string> CanonicalIPv4(const std::string& text) {
   std::string canonical;
@@ -29,30 +48,125 @@ std::optional<std::string> CanonicalIPv4(const std::string& text) {
 }
 
 namespace {
-void ReadAddress(const QSettings& ini, const char* key, std::string& target) {
-  const QVariant value = ini.value(QString("Link/") + key);
+
+// Collects the start-up report's lines about the settings file.
+class Notes {
+ public:
+  explicit Notes(std::vector<std::string>* lines) : m_lines(lines) {}
+  void add(std::string line) {
+    if (m_lines) m_lines->push_back(std::move(line));
+  }
+  // "Section/Key=value not used: why"; secrets show only that they are set.
+  void unused(const QString& key, const QString& value, const std::string& why) {
+    add(key.toStdString() + "=" + Shown(key, value) + " not used: " + why);
+  }
+  static std::string Shown(const QString& key, const QString& value) {
+    if (key.contains(QLatin1String("pass"), Qt::CaseInsensitive) ||
+        key.contains(QLatin1String("secret"), Qt::CaseInsensitive))
+      return "(hidden)";
+    return "\"" + value.toStdString() + "\"";
+  }
+
+ private:
+  std::vector<std::string>* m_lines;
+};
+
+// A value as written in the file: QSettings splits one with commas into a list.
+QString RawText(const QVariant& value) {
+  if (value.typeId() == QMetaType::QStringList) return value.toStringList().join(',');
+  return value.toString();
+}
+
+void ReadAddress(const QSettings& ini, const char* key, std::string& target, Notes& notes) {
+  const QString name = QString("Link/") + key;
+  const QVariant value = ini.value(name);
   if (!value.isValid()) return;
-  const std::string text = value.toString().trimmed().toStdString();
+  const QString text = RawText(value).trimmed();
   // Stored in the form the socket reports senders in, so that the status
   // filter's comparison holds for "127.000.000.001" too.
-  if (const auto canonical = CanonicalIPv4(text)) target = *canonical;
+  if (const auto canonical = CanonicalIPv4(text.toStdString()))
+    target = *canonical;
+  else
+    notes.unused(name, text,
+                 "not an IPv4 address in dotted form (like 127.0.0.1); " + target + " kept");
 }
 
-void ReadPort(const QSettings& ini, const char* key, uint16_t& target, int lowest = 1) {
+void ReadPort(const QSettings& ini, const char* key, uint16_t& target, Notes& notes,
+              int lowest = 1) {
+  const QString name = QString("Link/") + key;
+  const QVariant value = ini.value(name);
+  if (!value.isValid()) return;
+  const QString text = RawText(value).trimmed();
   bool ok = false;
-  const int port = ini.value(QString("Link/") + key).toString().trimmed().toInt(&ok);
-  if (ok && port >= lowest && port <= 65535) target = static_cast<uint16_t>(port);
+  const long long port = text.toLongLong(&ok);
+  const std::string kept = "; " + std::to_string(target) + " kept";
+  if (!ok)
+    notes.unused(name, text, "not a port number" + kept);
+  else if (port < lowest || port > 65535)
+    notes.unused(name, text, "port out of range " + std::to_string(lowest) + "..65535" + kept);
+  else
+    target = static_cast<uint16_t>(port);
 }
+
+// Keys the panel does not know, with a hint where a known one was meant.
+void ReportUnknownKeys(const QSettings& ini, Notes& notes) {
+  for (const QString& key : ini.allKeys()) {
+    std::string why = "unknown key";
+    bool known = false;
+    for (const SettingsKey& k : KnownSettingsKeys()) {
+      const QString name = QString::fromLatin1(k.name);
+      const QString bare = name.section('/', 1);
+      if (key == name) {
+        known = true;
+        break;
+      }
+      if (key.compare(name, Qt::CaseInsensitive) == 0)
+        why += " (section and key names are case-sensitive: " + std::string(k.name) + ")";
+      else if (key.compare(bare, Qt::CaseInsensitive) == 0)
+        why += " (it belongs in [" + name.section('/', 0, 0).toStdString() + "] as " +
+               bare.toStdString() + ")";
+    }
+    if (!known) notes.unused(key, RawText(ini.value(key)), why);
+  }
+}
+
 }  // namespace
 
-LinkSettings LoadLinkSettings(const std::string& iniPath) {
+LinkSettings LoadLinkSettings(const std::string& iniPath, std::vector<std::string>* report) {
   LinkSettings settings;
-  const QString path = QString::fromStdString(iniPath);
-  if (!QFileInfo(path).isFile()) return settings;
-  const QSettings ini(path, QSettings::IniFormat);
-  ReadAddress(ini, "ControllerIP", settings.ControllerIP);
-  ReadAddress(ini, "AlternateIP", settings.AlternateIP);
-  ReadPort(ini, "RemotePort", settings.RemotePort);
-  ReadPort(ini, "LocalPort", settings.LocalPort, 0);  // 0: any free port
+  Notes notes(report);
+  const QFileInfo info(QString::fromStdString(iniPath));
+  const std::string path = info.absoluteFilePath().toStdString();
+  const std::string folder = info.absolutePath().toStdString();
+  const std::string name = info.fileName().toStdString();
+  if (!info.exists()) {
+    notes.add("no " + name + " in " + folder + ": built-in defaults");
+    return settings;
+  }
+  if (!info.isFile()) {
+    notes.add(path + " is not a file: built-in defaults");
+    return settings;
+  }
+  QFile file(info.absoluteFilePath());
+  if (!file.open(QIODevice::ReadOnly)) {
+    notes.add("cannot read " + path + " (" + file.errorString().toStdString() +
+              "): built-in defaults");
+    return settings;
+  }
+  const bool empty = file.size() == 0;
+  file.close();
+  const QSettings ini(info.absoluteFilePath(), QSettings::IniFormat);
+  if (empty || ini.allKeys().isEmpty()) {
+    notes.add(path + " holds no settings: built-in defaults");
+    return settings;
+  }
+  notes.add("settings read from " + path);
+  if (ini.status() == QSettings::FormatError)
+    notes.add(path + ": lines that are neither [Section] nor Key=value were skipped");
+  ReadAddress(ini, "ControllerIP", settings.ControllerIP, notes);
+  ReadAddress(ini, "AlternateIP", settings.AlternateIP, notes);
+  ReadPort(ini, "RemotePort", settings.RemotePort, notes);
+  ReadPort(ini, "LocalPort", settings.LocalPort, notes, 0);  // 0: any free port
+  ReportUnknownKeys(ini, notes);
   return settings;
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 struct LinkSettings {
   // Built-in defaults: the controller and its alternate on the machine LAN.
@@ -13,11 +14,25 @@ struct LinkSettings {
   uint16_t LocalPort = 9999;
 };
 
+// A key Tarnex.ini may hold, as "Section/Key", with what it sets.
+struct SettingsKey {
+  const char* name;
+  const char* meaning;
+};
+
+// Every key the panel knows: [Link] and the status publisher's [Mqtt].
+const std::vector<SettingsKey>& KnownSettingsKeys();
+
 // Reads the [Link] section of `iniPath`. A missing file, a missing key or a
 // value that is not a dotted IPv4 address (or a port outside 1..65535)
 // leaves the built-in default of that key. LocalPort may also be 0: any
 // free port, for a test run whose controller does not need to know it.
-LinkSettings LoadLinkSettings(const std::string& iniPath);
+// `report`, when given, gets one line for the start-up report saying which
+// file was read (full path) or why none was, plus one line per key present
+// but not used, with its value and the reason (a password's value is never
+// written out).
+LinkSettings LoadLinkSettings(const std::string& iniPath,
+                              std::vector<std::string>* report = nullptr);
 
 // A dotted-quad IPv4 address such as "127.0.0.1" in its plain form: each
 // part decimal, leading zeros dropped ("127.000.000.010" gives

@@ -30,12 +30,14 @@ bool UdpLink::Listen(uint16_t port) {
     if (onRcvError && m_rcv) onRcvError(m_rcv->errorString().toStdString());
   });
   // IPv4 only, so that sender addresses compare as plain dotted quads.
+  m_listenError.clear();
   if (m_rcv->bind(QHostAddress::AnyIPv4, port)) {
     m_rcv->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption,
                            QVariant(kReceiveBuffer));
     return true;
   }
-  if (onRcvError) onRcvError(m_rcv->errorString().toStdString());
+  m_listenError = m_rcv->errorString().toStdString();
+  if (onRcvError) onRcvError(m_listenError);
   return false;
 }
 

@@ -23,6 +23,7 @@ class UdpLink : public QObject, public LinkPort {
 
   void Connect(const std::string& ip, uint16_t port) override;
   bool Listen(uint16_t port) override;
+  std::string ListenError() const override { return m_listenError; }
   void SendMessage(const std::string& frame) override;
   uint16_t LocalPort() const override;
 
@@ -48,4 +49,5 @@ class UdpLink : public QObject, public LinkPort {
   std::string m_source;
   QHostAddress m_sourceAddress;  // what m_source says
   QByteArray m_buffer;
+  std::string m_listenError;
 };

@@ -8,6 +8,7 @@ PACKAGES=(
   g++ make cmake ninja-build pkg-config
   # libraries
   qt6-base-dev portaudio19-dev libmpg123-dev libasound2-dev libjack-jackd2-dev
+  libxcb1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   # headless windows, screenshots, Arial-metric font
   xvfb xauth x11-apps fonts-liberation2

@@ -1,6 +1,6 @@
 // Lines from a file descriptor (standard input) delivered on the Qt event
-// loop, plus a clean quit on SIGINT and SIGTERM. Both rest on
-// QSocketNotifier, so nothing blocks and no second thread is needed.
+// loop. It rests on QSocketNotifier, so nothing blocks and no second
+// thread is needed.
 #pragma once
 
 #include <QObject>
@@ -29,23 +29,4 @@ class ConsoleInput : public QObject {
   int m_fd;
   std::unique_ptr<QSocketNotifier> m_notifier;
   std::string m_pending;  // bytes after the last line feed
-};
-
-// Turns SIGINT and SIGTERM into the `received` signal, through a self-pipe
-// written by the handler. One instance per process.
-class QuitSignals : public QObject {
-  Q_OBJECT
-
- public:
-  explicit QuitSignals(QObject* parent = nullptr);
-  ~QuitSignals() override;
-  bool installed() const { return m_notifier != nullptr; }
-
- signals:
-  void received(int signalNumber);
-
- private:
-  void drain();
-
-  std::unique_ptr<QSocketNotifier> m_notifier;
 };

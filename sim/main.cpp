@@ -13,7 +13,9 @@
 #include "sim/console_input.h"
 #include "sim/controller_model.h"
 #include "sim/sim_link.h"
+#include "util/quit_signals.h"
 #include "util/standard_fds.h"
+#include "util/version_text.h"
 
 namespace {
 
@@ -77,6 +79,7 @@ int main(int argc, char** argv) {
   OpenMissingStandardFds();
   QCoreApplication app(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("tarnex-sim"));
+  QCoreApplication::setApplicationVersion(QString::fromStdString(VersionText()));
 
   QCommandLineParser parser;
   parser.setApplicationDescription(
@@ -92,6 +95,7 @@ int main(int argc, char** argv) {
           "and ignored.\n\n") +
       QString::fromLatin1(kConsoleHelp).trimmed());
   parser.addHelpOption();
+  parser.addVersionOption();
   const QString kListen = QStringLiteral("listen"), kPort = QStringLiteral("port"),
                 kPanel = QStringLiteral("panel"), kPanelPort = QStringLiteral("panel-port"),
                 kInterval = QStringLiteral("interval"),

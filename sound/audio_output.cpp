@@ -57,6 +57,7 @@ std::unique_ptr<AudioOutput> AudioOutput::OpenDefault(std::string* error) {
     return nullptr;
   }
   out->m_rate = static_cast<int>(rate);
+  out->m_deviceName = info->name ? info->name : "";
   e = Pa_StartStream(out->m_stream);
   if (e != paNoError) {
     *error = PaText(e);

@@ -42,6 +42,7 @@ class AudioOutput {
   AudioOutput& operator=(const AudioOutput&) = delete;
 
   int Rate() const { return m_rate; }
+  const std::string& DeviceName() const { return m_deviceName; }
   void Play(const Pcm& pcm) noexcept { m_player.Play(pcm); }
   void Stop() noexcept { m_player.Stop(); }
   size_t PlayedFrames() const noexcept { return m_player.PlayedFrames(); }
@@ -51,5 +52,6 @@ class AudioOutput {
 
   PaStream* m_stream = nullptr;
   int m_rate = 0;
+  std::string m_deviceName;
   SlotPlayer m_player;
 };

@@ -1,9 +1,10 @@
 #include "sound/panel_sound.h"
 
-#include <cstdio>
 #include <utility>
 
 #include "sound/mp3_decoder.h"
+#include "util/event_log.h"
+#include "util/mystrings.h"
 
 namespace {
 const std::string kClick = "click.mp3";
@@ -35,19 +36,30 @@ void PanelSound::WaitUntilReady() {
 void PanelSound::Open() {
   if (m_beforeOpen) m_beforeOpen();
   m_library = std::make_unique<AudioLibrary>();
-  if (!m_library->Ok()) {
-    ReportOnce(m_library->Error());
-    return;
-  }
-  std::string error;
-  m_output = AudioOutput::OpenDefault(&error);
+  std::string error = m_library->Error();
+  if (m_library->Ok()) m_output = AudioOutput::OpenDefault(&error);
   if (!m_output) {
-    ReportOnce(error);
+    event_log::Writef("no sound: %s (%s)", error.c_str(), FilesReport(false).c_str());
     return;
   }
   // Decoding takes up to a few ms: do it now rather than on the first tap.
-  Decoded(kClick);
-  Decoded(kDing);
+  event_log::Writef("sound on \"%s\" at %d Hz (%s)", m_output->DeviceName().c_str(),
+                    m_output->Rate(), FilesReport(true).c_str());
+}
+
+std::string PanelSound::FilesReport(bool decode) {
+  std::string report;
+  for (const std::string& name : {kClick, kDing}) {
+    if (!report.empty()) report += ", ";
+    report += name;
+    if (!FileExists(m_files.Asset(name).path))
+      report += " missing";
+    else if (!decode)
+      report += " present";
+    else
+      report += Decoded(name).samples.empty() ? " unreadable" : " read";
+  }
+  return report;
 }
 
 void PanelSound::UnloadAudio() {
@@ -72,13 +84,7 @@ const Pcm& PanelSound::Decoded(const std::string& fileName) {
     // Failures are cached too, so a missing file is looked for only once.
     const std::string path = m_files.Asset(fileName).path;
     auto pcm = std::make_unique<const Pcm>(DecodeMp3(path, m_output->Rate()));
-    if (pcm->samples.empty()) ReportOnce("cannot decode " + path);
     it = m_decoded.emplace(fileName, std::move(pcm)).first;
   }
   return *it->second;
-}
-
-void PanelSound::ReportOnce(const std::string& problem) {
-  if (m_reported.exchange(true)) return;
-  std::fprintf(stderr, "tarnex: no sound: %s\n", problem.c_str());
 }

@@ -8,8 +8,8 @@
 // only swaps a pointer: the stream's callback, on PortAudio's own thread,
 // starts the new sound at its next buffer and so cuts off the one still
 // playing. Without a device, or without a readable file, the panel stays
-// silent for that sound; the first such problem is reported in one line on
-// stderr and nothing else happens.
+// silent for that sound. The opening thread writes one line to the log:
+// the device and which sound files were read, or "no sound" and why.
 #pragma once
 
 #include <atomic>
@@ -55,11 +55,11 @@ class PanelSound : public SoundSink {
  private:
   void Open();  // on the audio thread
   const Pcm& Decoded(const std::string& fileName);
-  void ReportOnce(const std::string& problem);
+  // "click.mp3 read, ding.mp3 missing" for the start-up report.
+  std::string FilesReport(bool decode);
 
   FileLookup m_files;
   std::function<void()> m_beforeOpen;
-  std::atomic<bool> m_reported{false};
   // The audio thread owns the members below until it sets m_ready; then
   // the GUI thread does.
   std::thread m_opener;

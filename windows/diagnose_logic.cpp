@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "app/panel.h"
+#include "util/event_log.h"
 #include "util/mystrings.h"
 
 namespace {
@@ -29,6 +30,8 @@ void Panel::CbxDiagnoseChange(bool checked) {
   Sound_Click();
   v.diagnose.CbxDiagnose = checked;
   s.RemoteIP = checked ? m_options.link.AlternateIP : m_options.link.ControllerIP;
+  event_log::Writef("Alt IP %s: command frames to %s port %u", checked ? "on" : "off",
+                    s.RemoteIP.c_str(), m_options.link.RemotePort);
   SetupUDP();
 }
 
@@ -36,6 +39,7 @@ void Panel::CbxFakeModeChange(bool checked) {
   Sound_Click();
   v.diagnose.CbxFakeMode = checked;
   s.FakeMode = checked ? 1 : 0;
+  event_log::Write(checked ? "fake mode on" : "fake mode off");
 }
 
 void Panel::TbxCalYChange(const std::string& text) {

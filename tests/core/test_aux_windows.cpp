@@ -105,6 +105,7 @@ TEST_F(GearTest, RefusedOutsideNumModeAndWhileTheFeedRuns) {
 
 TEST_F(GearTest, ArmedDoubleTapOpensForROnly) {
   Panel& p = start();
+  receive(StatusFrame{});  // a live link: the value boxes in their colours
   numericMode();
   type("24");
   p.ButtDblClkClick();

@@ -99,6 +99,7 @@ TEST_F(PanelTest, RelativeUsesTheLatestReportedPosition) {
 
 TEST_F(PanelTest, SelectingAnotherAxisReopensAbsRelButTheSameAxisDoesNot) {
   Panel& p = start();
+  receive(StatusFrame{});  // a live link: the value boxes in their colours
   numericMode();
   type("5");
   p.ButtAbsoluteClick();

@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 
+#include "link/mqtt_settings.h"
 #include "link/settings.h"
+#include "util/unprivileged.h"
 
 namespace {
 std::string WriteIni(const QTemporaryDir& dir, const char* text) {
@@ -92,4 +97,108 @@ TEST(LinkSettings, DottedIPv4GrammarAndPlainForm) {
   for (const char* bad : {"", "1.2.3", "1.2.3.4.5", "1.2.3.", ".1.2.3", "1..2.3", "256.1.1.1",
                           "1.2.3.4 ", "a.b.c.d", "0001.2.3.4", "::1"})
     EXPECT_EQ(CanonicalIPv4(bad), std::nullopt) << bad;
+}
+
+// Every broken Tarnex.ini says why it changes nothing: the report names the
+// file (or its absence) and each key present but not used, with its value.
+TEST(LinkSettings, ReportSaysWhichFileAndWhyAKeyIsNotUsed) {
+  const struct {
+    const char* what;
+    const char* text;                   // nullptr: no file at all
+    std::vector<std::string> expected;  // fragments, one line each, in order
+  } cases[] = {
+      {"no file", nullptr, {"no Tarnex.ini in "}},
+      {"empty", "", {"Tarnex.ini holds no settings: built-in defaults"}},
+      {"only comments", "; nothing\n", {"holds no settings"}},
+      {"good",
+       "[Link]\nControllerIP=127.0.0.1\nAlternateIP=127.0.0.2\nRemotePort=8888\nLocalPort=9999\n",
+       {"settings read from /"}},
+      {"host name",
+       "[Link]\nControllerIP=localhost\n",
+       {"settings read from", "Link/ControllerIP=\"localhost\" not used: not an IPv4 address"}},
+      {"IPv6",
+       "[Link]\nAlternateIP=::1\n",
+       {"settings read from", "Link/AlternateIP=\"::1\" not used: not an IPv4 address"}},
+      {"octal-looking",
+       "[Link]\nControllerIP=0177.0.0.1\n",
+       {"settings read from", "Link/ControllerIP=\"0177.0.0.1\" not used"}},
+      {"two addresses",
+       "[Link]\nControllerIP=127.0.0.1, 127.0.0.2\n",
+       {"settings read from", "Link/ControllerIP=\"127.0.0.1,127.0.0.2\" not used"}},
+      {"port range",
+       "[Link]\nRemotePort=0\nLocalPort=70000\n",
+       {"settings read from",
+        "Link/RemotePort=\"0\" not used: port out of range 1..65535; 8888 kept",
+        "Link/LocalPort=\"70000\" not used: port out of range"}},
+      {"port text",
+       "[Link]\nLocalPort=99x\n",
+       {"settings read from", "Link/LocalPort=\"99x\" not used: not a port number; 9999 kept"}},
+      {"lower-case keys",
+       "[Link]\ncontrollerip=127.0.0.1\n",
+       {"settings read from",
+        "Link/controllerip=\"127.0.0.1\" not used: unknown key (section and key names are "
+        "case-sensitive: Link/ControllerIP)"}},
+      {"lower-case section",
+       "[link]\nControllerIP=127.0.0.1\n",
+       {"settings read from", "link/ControllerIP=\"127.0.0.1\" not used: unknown key (section"}},
+      {"no section",
+       "ControllerIP=127.0.0.1\n",
+       {"settings read from",
+        "ControllerIP=\"127.0.0.1\" not used: unknown key (it belongs in [Link] as ControllerIP)"}},
+      {"unknown",
+       "[Link]\nTimeout=5\n",
+       {"settings read from", "Link/Timeout=\"5\" not used: unknown key"}},
+      {"publisher keys are known, a password never shown",
+       "[Mqtt]\nHost=127.0.0.1\nPassword=hunter2\n[mqtt]\npassword=hunter3\n",
+       {"settings read from", "mqtt/password=(hidden) not used: unknown key"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    QTemporaryDir dir;
+    const std::string path =
+        c.text ? WriteIni(dir, c.text) : dir.filePath("Tarnex.ini").toStdString();
+    std::vector<std::string> report;
+    const LinkSettings s = LoadLinkSettings(path, &report);
+    ASSERT_EQ(report.size(), c.expected.size()) << (report.empty() ? "" : report.back());
+    for (std::size_t i = 0; i < report.size(); ++i) {
+      EXPECT_NE(report[i].find(c.expected[i]), std::string::npos) << report[i];
+      EXPECT_EQ(report[i].find("hunter"), std::string::npos) << report[i];
+    }
+    if (std::string(c.what) != "good") {
+      EXPECT_EQ(s.ControllerIP, LinkSettings{}.ControllerIP);
+    }
+  }
+}
+
+TEST(LinkSettings, PublisherKeysAreKnown) {
+  for (const char* key : kMqttKeys) {
+    const std::string name = std::string("Mqtt/") + key;
+    EXPECT_TRUE(std::any_of(KnownSettingsKeys().begin(), KnownSettingsKeys().end(),
+                            [&](const SettingsKey& k) { return name == k.name; }))
+        << name;
+  }
+}
+
+TEST(LinkSettings, ReportNamesAFolderAndAnUnreadableFile) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(QDir(dir.path()).mkdir("Tarnex.ini"));
+  std::vector<std::string> report;
+  LoadLinkSettings(dir.filePath("Tarnex.ini").toStdString(), &report);
+  ASSERT_EQ(report.size(), 1u);
+  EXPECT_EQ(report[0],
+            dir.filePath("Tarnex.ini").toStdString() + " is not a file: built-in defaults");
+
+  QTemporaryDir other;
+  const std::string path = WriteIni(other, "[Link]\nControllerIP=127.0.0.1\n");
+  ASSERT_EQ(chmod(other.path().toLocal8Bit().constData(), 0755), 0);
+  ASSERT_EQ(chmod(path.c_str(), 0), 0);
+  const int said = RunUnprivileged([&] {
+    std::vector<std::string> lines;
+    const LinkSettings s = LoadLinkSettings(path, &lines);
+    return lines.size() == 1 && lines[0].rfind("cannot read " + path + " (", 0) == 0 &&
+                   s.ControllerIP == LinkSettings{}.ControllerIP
+               ? 0
+               : 1;
+  });
+  EXPECT_EQ(said, 0);
 }

@@ -1,4 +1,9 @@
+#include <signal.h>
+
+#include <QFile>
+
 #include "panel_fixture.h"
+#include "support/log_capture.h"
 
 TEST_F(PanelTest, PlainStartSelectsXInWheelModeWithFirstFeedStep) {
   Panel& p = start();
@@ -9,8 +14,9 @@ TEST_F(PanelTest, PlainStartSelectsXInWheelModeWithFirstFeedStep) {
   EXPECT_FALSE(p.v.main.Butt5.enabled);
   EXPECT_FALSE(p.v.main.ButtAbsolute.enabled);
   EXPECT_TRUE(p.v.main.ButtX.enabled);  // letters are not in the keypad group
-  EXPECT_EQ(p.v.main.TbxXval.fg, clLime);
-  EXPECT_EQ(p.v.main.TbxYval.fg, clRed);
+  // No status frame yet: every position is stale grey, the active one too.
+  EXPECT_EQ(p.v.main.TbxXval.fg, clStale);
+  EXPECT_EQ(p.v.main.TbxYval.fg, clStale);
   EXPECT_EQ(p.v.main.TbxPreview.text, "+000.000");
   EXPECT_EQ(p.s.ZeroAll, 0);
   EXPECT_FALSE(p.pointerHidden());
@@ -116,4 +122,62 @@ TEST_F(PanelTest, DestroyUnloadsAudioAndWaitsOneSecond) {
   p.FormDestroy();
   EXPECT_EQ(sound.unloadCount, 1);
   EXPECT_EQ(process.waits, std::vector<int>{1000});
+}
+
+// A quit signal ends the panel the clock box's way (audio released, exit
+// code 0) but without either one-second wait; a repeat changes nothing.
+TEST_F(PanelTest, QuitSignalEndsWithoutTheWaits) {
+  LogCapture log;
+  Panel& p = start();
+  p.QuitSignalReceived(SIGTERM);
+  p.QuitSignalReceived(SIGINT);
+  EXPECT_EQ(process.exitCode, 0);
+  p.FormDestroy();
+  EXPECT_EQ(sound.unloadCount, 1);
+  EXPECT_TRUE(process.waits.empty());
+  ASSERT_EQ(log.matching("stopping").size(), 1u);
+  EXPECT_NE(log.lines().back().find("SIGTERM: stopping"), std::string::npos);
+
+  // The clock box's own end keeps both waits.
+  Panel& q = restart();
+  process = FakeProcess{};
+  q.TbxTimeDblClick();
+  q.FormDestroy();
+  EXPECT_EQ(process.exitCode, 0);
+  EXPECT_EQ(process.waits, (std::vector<int>{1000, 1000}));
+}
+
+// The start-up report: the folder, the addresses in use and what became of
+// each file, for a folder with the files and for an empty one.
+TEST_F(PanelTest, StartUpReportNamesFolderAddressesAndFiles) {
+  const std::string folder = dir.path().toStdString();
+  const std::string addresses =
+      "controller 127.0.0.1 port 8888, alternate (Alt IP) 127.0.0.2, local port 9999";
+  {
+    LogCapture log;
+    start();
+    for (const std::string& expected :
+         {"working folder " + folder, addresses, path("Data.txt") + " missing: save slots at 0",
+          path("YDS-calibratie.txt") + " missing: steps per micrometre 1.0"})
+      EXPECT_EQ(log.matching(expected).size(), 1u) << expected;
+    EXPECT_EQ(log.lines().size(), 4u) << log.lines().back();
+  }
+  {
+    QFile data(dir.filePath("Data.txt"));
+    ASSERT_TRUE(data.open(QIODevice::WriteOnly));
+    data.write("15000\n");
+    data.close();
+    QFile cal(dir.filePath("YDS-calibratie.txt"));
+    ASSERT_TRUE(cal.open(QIODevice::WriteOnly));
+    cal.write("2\n1\n0.5\n");
+    cal.close();
+    LogCapture log;
+    restart();
+    for (const std::string& expected :
+         {"working folder " + folder, addresses, path("Data.txt") + " read",
+          path("YDS-calibratie.txt") + " read",
+          path("YDS-calibratie.txt") + ": steps per micrometre Y 2, D 1, S 0.5"})
+      EXPECT_EQ(log.matching(expected).size(), 1u) << expected;
+    EXPECT_EQ(log.lines().size(), 5u) << log.lines().back();
+  }
 }

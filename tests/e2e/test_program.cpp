@@ -2,6 +2,7 @@
 // Tarnex.ini: it must take its controller from the settings and keep
 // sending command frames, also when its own port is taken.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <QDir>
 #include <QFile>
@@ -14,6 +15,7 @@
 
 #include "support/loopback_socket.h"
 #include "util/install_dirs.h"
+#include "util/version_text.h"
 
 namespace {
 
@@ -90,12 +92,11 @@ TEST_F(ProgramTest, RunsOnWhenItsStatusPortIsTaken) {
   EXPECT_EQ(program.state(), QProcess::Running);
 }
 
-// The command line is read by position; an argument Qt would take for itself
-// ("-reverse") is just any first argument, and "ZeroAll" second still zeroes
-// all six axes, one request per frame.
+// The command line is read by position: "ZeroAll" second zeroes all six
+// axes, one request per frame, whatever the first argument.
 TEST_F(ProgramTest, ZeroAllInSecondPlaceWhateverTheFirst) {
   writeIni();
-  startProgram(offscreen(), {"-reverse", "ZeroAll"});
+  startProgram(offscreen(), {"h", "ZeroAll"});
   auto zeroedAxes = [&] {
     std::set<int> axes;
     for (const QNetworkDatagram& d : controller.received()) {
@@ -149,7 +150,7 @@ TEST_F(ProgramTest, TakesWhatItsWorkingFolderLacksFromTheInstalledFolders) {
   QString log;
   const QStringList expected = {
       "Tarnex.ini from " + etc + "/Tarnex.ini", "sp_normal.bmp from " + share + "/sp_normal.bmp",
-      "sp_red.bmp from " + share + "/sp_red.bmp", "cannot load picture sp_black.bmp",
+      "sp_red.bmp from " + share + "/sp_red.bmp", "sp_black.bmp missing (arrow drawn instead)",
       "MQTT: publishing status to 127.0.0.1"};
   const bool all = QTest::qWaitFor(
       [&] {
@@ -161,7 +162,7 @@ TEST_F(ProgramTest, TakesWhatItsWorkingFolderLacksFromTheInstalledFolders) {
       5000);
   EXPECT_TRUE(all) << log.toStdString();
   for (const QString& line : expected) EXPECT_TRUE(log.contains(line)) << line.toStdString();
-  for (const char* found : {"picture sp_normal.bmp", "picture sp_red.bmp"})
+  for (const char* found : {"sp_normal.bmp missing", "sp_red.bmp missing"})
     EXPECT_FALSE(log.contains(found)) << log.toStdString();
 }
 
@@ -183,6 +184,144 @@ TEST_F(ProgramTest, ItsOwnTarnexIniWinsOverTheInstalledOne) {
   EXPECT_GE(frames(3).size(), 3u);
   EXPECT_FALSE(other.hasPendingDatagrams());
   EXPECT_FALSE(program.readAllStandardError().contains("Tarnex.ini from"));
+}
+
+// Options that start nothing: they end on their own, and a controller on
+// the loopback Tarnex.ini's address receives no frame.
+TEST_F(ProgramTest, HelpVersionAndUnknownOptionsStartNothing) {
+  writeIni();
+  const struct {
+    const char* program;
+    QStringList args;
+    int exitCode;
+    const char* onStdout;
+    const char* onStderr;
+  } cases[] = {
+      {TARNEX_PATH, {"--help"}, 0, "Usage: tarnex [H [ZeroAll]]", ""},
+      {TARNEX_PATH, {"H", "ZeroAll", "--help"}, 0, "ControllerIP", ""},
+      {TARNEX_PATH, {"--version"}, 0, "tarnex " TARNEX_VERSION, ""},
+      {TARNEX_PATH, {"-x"}, 2, "", "unknown option '-x'"},
+      {TARNEX_PATH, {"H", "-reverse"}, 2, "", "Usage: tarnex"},
+      {TARNEX_SIM_PATH, {"--version"}, 0, "tarnex-sim " TARNEX_VERSION, ""},
+  };
+  for (const auto& c : cases) {
+    const QString label = c.args.join(' ');
+    QProcess p;
+    p.setWorkingDirectory(dir.path());
+    p.setProcessEnvironment(offscreen());
+    p.start(c.program, c.args);
+    ASSERT_TRUE(p.waitForFinished(10000)) << label.toStdString();
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << label.toStdString();
+    EXPECT_EQ(p.exitCode(), c.exitCode) << label.toStdString();
+    const QByteArray out = p.readAllStandardOutput();
+    const QByteArray err = p.readAllStandardError();
+    EXPECT_TRUE(out.contains(c.onStdout)) << label.toStdString() << ": " << out.toStdString();
+    EXPECT_TRUE(err.contains(c.onStderr)) << label.toStdString() << ": " << err.toStdString();
+    if (c.exitCode == 0) {
+      EXPECT_TRUE(err.isEmpty()) << label.toStdString();
+    }
+  }
+  EXPECT_FALSE(controller.socket().hasPendingDatagrams());
+}
+
+// Under a service manager: each quit signal ends a running panel with code
+// 0 through its own end (the event line says so), not by the signal.
+TEST_F(ProgramTest, QuitSignalsEndTheRunningPanelWithCodeZero) {
+  QUdpSocket holder;  // the status port stays ours: no free-port guess
+  ASSERT_TRUE(holder.bind(QHostAddress::AnyIPv4, 0));
+  writeIni(holder.localPort());
+  for (const auto& [signalNumber, name] :
+       {std::pair{SIGTERM, "SIGTERM"}, {SIGINT, "SIGINT"}, {SIGHUP, "SIGHUP"}}) {
+    startProgram(offscreen());
+    ASSERT_GE(frames(1).size(), 1u);  // really running: its ticks reach us
+    ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), signalNumber), 0);
+    ASSERT_TRUE(program.waitForFinished(10000)) << name;
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << name;
+    EXPECT_EQ(program.exitCode(), 0) << name;
+    const QByteArray err = program.readAllStandardError();
+    EXPECT_TRUE(err.contains(QByteArray(name) + ": stopping")) << err.toStdString();
+    controller.take(0, 0);
+  }
+}
+
+// DISPLAY names an X server that is not there: one line and code 1, where
+// Qt alone would abort with a core dump.
+TEST_F(ProgramTest, UnreachableDisplayIsOneLineAndCodeOne) {
+  writeIni();
+  ASSERT_FALSE(QFile::exists("/tmp/.X11-unix/X31999"));
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  for (const char* name : {"WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XAUTHORITY"}) env.remove(name);
+  env.insert("DISPLAY", ":31999");
+  startProgram(env);
+  ASSERT_TRUE(program.waitForFinished(10000));
+  EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(program.exitCode(), 1);
+  const QByteArray err = program.readAllStandardError();
+  EXPECT_EQ(err.count('\n'), 1) << err.toStdString();
+  EXPECT_TRUE(err.contains("cannot open display \":31999\"")) << err.toStdString();
+  EXPECT_FALSE(controller.socket().hasPendingDatagrams());
+}
+
+// The start-up report of the real program, in a folder with every file and
+// in one with none: the settings file and its unused keys, the folder, the
+// addresses, and each file read or missing.
+TEST_F(ProgramTest, StartUpReportSaysWhatThePanelUses) {
+  QUdpSocket holder;  // the status port stays ours: no free-port guess
+  ASSERT_TRUE(holder.bind(QHostAddress::AnyIPv4, 0));
+  const QDir assets(qEnvironmentVariable("TARNEX_SOURCE_DIR") + "/assets");
+  const QStringList assetFiles = {"sp_normal.bmp", "sp_black.bmp", "sp_red.bmp", "click.mp3",
+                                  "ding.mp3"};
+  const std::string folder = dir.path().toStdString();
+  const std::string port = std::to_string(holder.localPort());
+  for (const bool withFiles : {true, false}) {
+    SCOPED_TRACE(withFiles ? "every file" : "no files");
+    for (const QString& f : assetFiles + QStringList{"Data.txt", "YDS-calibratie.txt"})
+      QFile::remove(dir.filePath(f));
+    if (withFiles) {
+      for (const QString& f : assetFiles)
+        ASSERT_TRUE(QFile::copy(assets.filePath(f), dir.filePath(f))) << f.toStdString();
+      QFile data(dir.filePath("Data.txt"));
+      ASSERT_TRUE(data.open(QIODevice::WriteOnly));
+      data.write("1\n");
+      data.close();
+      QFile cal(dir.filePath("YDS-calibratie.txt"));
+      ASSERT_TRUE(cal.open(QIODevice::WriteOnly));
+      cal.write("2\n2\n2\n");
+    }
+    writeIni(holder.localPort());
+    {
+      QFile ini(dir.filePath("Tarnex.ini"));
+      ASSERT_TRUE(ini.open(QIODevice::Append));
+      ini.write("Timeout=5\n");
+    }
+    startProgram(offscreen());
+    ASSERT_GE(frames(1).size(), 1u);
+    ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
+    ASSERT_TRUE(program.waitForFinished(10000));
+    const std::string err = program.readAllStandardError().toStdString();
+    const std::string files = withFiles ? " read" : " missing";
+    std::vector<std::string> expected = {
+        "settings read from " + folder + "/Tarnex.ini",
+        "Link/Timeout=\"5\" not used: unknown key",
+        "working folder " + folder,
+        "controller 127.0.0.1 port " + std::to_string(controller.port()) +
+            ", alternate (Alt IP) 127.0.0.2, local port " + port,
+        "cannot bind local port " + port + ": ",
+        "sp_normal.bmp" + files,
+        "sp_black.bmp" + files,
+        "sp_red.bmp" + files,
+        folder + "/Data.txt" + files,
+        folder + "/YDS-calibratie.txt" + files,
+        withFiles ? "click.mp3 " : "click.mp3 missing, ding.mp3 missing",
+        "SIGTERM: stopping",
+    };
+    for (const std::string& line : expected) EXPECT_NE(err.find(line), std::string::npos) << line;
+    if (withFiles) {
+      EXPECT_EQ(err.find("mp3 missing"), std::string::npos);
+    }
+    EXPECT_EQ(err.find("link up"), std::string::npos);  // no controller answered
+    controller.take(0, 0);
+  }
 }
 
 }  // namespace

@@ -24,8 +24,15 @@ std::vector<std::string> Lines(const std::string& text) {
 
 }  // namespace
 
-TEST(PanelSoundWithoutDevice, StaysSilentAndSaysSoInOneLine) {
-  for (const std::string& folder : {sound_files::kAssets, std::string("/nonexistent")}) {
+TEST(PanelSoundWithoutDevice, StaysSilentAndSaysSoInOneLinePerStart) {
+  const struct {
+    std::string folder;
+    const char* files;
+  } cases[] = {
+      {sound_files::kAssets, "(click.mp3 present, ding.mp3 present)"},
+      {"/nonexistent", "(click.mp3 missing, ding.mp3 missing)"},
+  };
+  for (const auto& [folder, files] : cases) {
     SCOPED_TRACE(folder);
     testing::internal::CaptureStderr();
     {
@@ -41,9 +48,13 @@ TEST(PanelSoundWithoutDevice, StaysSilentAndSaysSoInOneLine) {
       EXPECT_EQ(sound.Output(), nullptr);
     }  // the destructor unloads
     const std::vector<std::string> lines = Lines(testing::internal::GetCapturedStderr());
-    // ALSA's and JACK's own messages are kept out; ours is the only line.
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0].rfind("tarnex: no sound: ", 0), 0u) << lines[0];
+    // ALSA's and JACK's own messages are kept out; ours are the only lines,
+    // one per start, naming the sound files.
+    ASSERT_EQ(lines.size(), 2u);
+    for (const std::string& line : lines) {
+      EXPECT_NE(line.find(" tarnex: no sound: "), std::string::npos) << line;
+      EXPECT_NE(line.find(files), std::string::npos) << line;
+    }
   }
 }
 

@@ -19,11 +19,13 @@ struct FakeLink : LinkPort {
     return listenOk;
   }
   void SendMessage(const std::string& frame) override { sent.push_back(frame); }
+  std::string ListenError() const override { return listenOk ? "" : listenError; }
 
   std::vector<std::pair<std::string, uint16_t>> connects;
   std::vector<uint16_t> listens;
   std::vector<std::string> sent;
   bool listenOk = true;
+  std::string listenError = "The bound address is already in use";
 };
 
 struct FakeProcess : ProcessControl {

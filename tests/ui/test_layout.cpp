@@ -12,7 +12,7 @@ namespace {
 
 constexpr QRgb kBlack = 0xFF000000, kWhite = 0xFFFFFFFF, kMedGray = 0xFFA0A0A4, kGray = 0xFF808080,
                kLime = 0xFF00FF00, kGreen = 0xFF008000, kYellow = 0xFFFFFF00, kRed = 0xFFFF0000,
-               kPurple = 0xFF800080, kOrange = 0xFFFF8000, kBlue = 0xFF0080FF;
+               kPurple = 0xFF800080, kOrange = 0xFFFF8000, kBlue = 0xFF0080FF, kStale = 0xFF707070;
 constexpr Qt::Alignment kTop = Qt::AlignHCenter | Qt::AlignTop;
 constexpr Qt::Alignment kCentre = Qt::AlignHCenter | Qt::AlignVCenter;
 
@@ -37,13 +37,13 @@ const ControlRow kMainControls[] = {
   {"ButtD",             {  5, 393,  72, 110}, false, "D",        kMedGray, kBlack, 96, true,  kTop,    true},
   {"ButtR",             {  5, 508,  72, 110}, false, "R",        kMedGray, kBlack, 96, true,  kTop,    true},
   {"ButtS",             {  5, 624,  73, 110}, false, "S",        kMedGray, kBlack, 96, true,  kTop,    true},
-  // X is the active axis after start: its value in lime.
-  {"TbxXval",           { 78,  48, 452, 110}, false, "+000.000", kBlack,   kLime,  96, false, kTop,    true},
-  {"TbxYval",           { 78, 163, 452, 110}, false, "+000.000", kBlack,   kRed,   96, false, kTop,    true},
-  {"TbxZval",           { 78, 278, 452, 110}, false, "+000.000", kBlack,   kRed,   96, false, kTop,    true},
-  {"TbxDval",           { 78, 393, 452, 110}, false, "+000.000", kBlack,   kRed,   96, false, kTop,    true},
-  {"TbxRval",           { 78, 508, 452, 110}, false, "+000.000", kBlack,   kRed,   96, false, kTop,    true},
-  {"TbxSval",           { 78, 624, 452, 110}, false, "+000.000", kBlack,   kRed,   96, false, kTop,    true},
+  // No status frame yet after start: every position in the stale grey.
+  {"TbxXval",           { 78,  48, 452, 110}, false, "+000.000", kBlack,   kStale, 96, false, kTop,    true},
+  {"TbxYval",           { 78, 163, 452, 110}, false, "+000.000", kBlack,   kStale, 96, false, kTop,    true},
+  {"TbxZval",           { 78, 278, 452, 110}, false, "+000.000", kBlack,   kStale, 96, false, kTop,    true},
+  {"TbxDval",           { 78, 393, 452, 110}, false, "+000.000", kBlack,   kStale, 96, false, kTop,    true},
+  {"TbxRval",           { 78, 508, 452, 110}, false, "+000.000", kBlack,   kStale, 96, false, kTop,    true},
+  {"TbxSval",           { 78, 624, 452, 110}, false, "+000.000", kBlack,   kStale, 96, false, kTop,    true},
   {"TbxPreview",        {634,   9, 315,  80}, false, "+000.000", kBlack,   kRed,   67, false, kTop,    true},
   {"ButtRecall",        {545,  96,  72,  72}, false, "Recall",   kMedGray, kBlack, 21, true,  kCentre, false},
   {"ButtSave",          {545, 176,  72,  72}, false, "Save",     kMedGray, kBlack, 21, true,  kCentre, false},
@@ -323,11 +323,17 @@ TEST(ViewColour, NamedAndSpecialColoursResolve) {
       {clPurple, kPurple},
       {clPanelBlue, kBlue},
       {clScrollBar, kScrollBarGrey},
+      {clStale, kStale},
       {clDefault, QApplication::palette().color(QPalette::Button).rgb()},
   };
   for (const Row& r : rows) EXPECT_EQ(ToQColor(r.colour).rgb(), r.rgb);
   // The unchosen one of Abs/Rel must not pass for a chosen or an open one.
   for (QRgb other : {kLime, kOrange, kYellow, kMedGray}) EXPECT_NE(kScrollBarGrey, other);
+  // Stale digits use a grey that no control shows for anything else.
+  for (QRgb other :
+       {kBlack, kWhite, kMedGray, kGray, kLime, kGreen, kYellow, kRed, kPurple, kOrange, kBlue,
+        kScrollBarGrey, ToQColor(clAmber).rgb(), ToQColor(clDefault).rgb(), 0xFFC0C0C0})
+    EXPECT_NE(kStale, other);
 }
 
 TEST_F(UiTest, ChosenAbsShowsLimeAndRelTheScrollBarGrey) {
@@ -390,4 +396,33 @@ TEST_F(UiTest, PanelAtStartRendersItsColours) {
   if (!out.isEmpty()) {
     EXPECT_TRUE(shot.save(QString::fromLocal8Bit(out), "PNG"));
   }
+}
+
+// The value digits as painted: stale grey from start, the colours of the
+// moment after the first status frame, grey again at the 21st silent tick.
+TEST_F(UiTest, StaleDigitsArePaintedInTheirOwnGrey) {
+  start();
+  const auto pixels = [this](const char* name, QRgb colour) {
+    const QImage shot = control(name)->grab().toImage();
+    int n = 0;
+    for (int y = 0; y < shot.height(); ++y)
+      for (int x = 0; x < shot.width(); ++x) n += shot.pixel(x, y) == colour;
+    return n;
+  };
+  constexpr int kMany = 200;  // a 96 px digit covers thousands of pixels
+  EXPECT_GT(pixels("TbxXval", kStale), kMany);
+  EXPECT_EQ(pixels("TbxXval", kLime), 0);
+  EXPECT_GT(pixels("TbxSval", kStale), kMany);
+
+  statusFrame();
+  EXPECT_EQ(pixels("TbxXval", kStale), 0);
+  EXPECT_GT(pixels("TbxXval", kLime), kMany);
+  EXPECT_GT(pixels("TbxSval", kRed), kMany);
+
+  for (int tick = 0; tick < 20; ++tick) main->TimerSendMessageTimer();
+  EXPECT_GT(pixels("TbxXval", kLime), kMany);
+  main->TimerSendMessageTimer();
+  EXPECT_EQ(pixels("TbxXval", kLime), 0);
+  EXPECT_GT(pixels("TbxXval", kStale), kMany);
+  EXPECT_EQ(pixels("TbxSval", kRed), 0);
 }

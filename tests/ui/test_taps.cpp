@@ -58,6 +58,7 @@ TEST_F(UiTest, SingleTapsSelectAxesAndTheFeedBoxActsAsTheXBox) {
       {"TbxYval", AxY, "TbxYval"}, {"TbxVoeding", AxX, "TbxXval"},
   };
   start();
+  statusFrame();  // live positions: the active one in lime
   for (const Step& s : steps) {
     SCOPED_TRACE(s.tapped);
     TapLog log(control(s.tapped));
@@ -106,6 +107,7 @@ TEST_F(UiTest, QuickDoubleTapOnAKeyWithoutDoubleTapActionIsOneTap) {
 
 TEST_F(UiTest, DoubleTapOnAxisLetterSelectsThenAsksToZero) {
   start();
+  statusFrame();  // live positions: the active one in lime
   TapLog log(control("ButtY"));
   doubleTap("ButtY");
   EXPECT_EQ(log.entries, (std::vector<std::string>{"click:Y", "dbl:Y"}));

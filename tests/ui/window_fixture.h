@@ -18,6 +18,7 @@
 
 #include "app/frm_tarnex.h"
 #include "app/panel.h"
+#include "link/frames.h"
 #include "support/panel_doubles.h"
 #include "support/recording_sound.h"
 #include "windows/u_diagnose.h"
@@ -49,6 +50,13 @@ class UiTest : public ::testing::Test {
     main = std::make_unique<TFrmTarnex>(*panel, *tandwielen, *diagnose);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
     sound.Clear();
+  }
+
+  // A status frame from the controller as the program delivers it: the
+  // handler, then the redraw. The positions are live (not stale) after it.
+  void statusFrame(const StatusFrame& f = {}) {
+    panel->UdpRcvReceive(EncodeStatusFrame(f), "127.0.0.1");
+    main->redrawAll();
   }
 
   // A control of any of the three windows, by its layout name.

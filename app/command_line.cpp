@@ -1,0 +1,54 @@
+#include "app/command_line.h"
+
+#include "app/u_panel.h"
+#include "link/settings.h"
+
+CommandLineChoice ParseCommandLine(const std::vector<std::string>& args) {
+  for (const std::string& arg : args) {
+    if (arg.empty() || arg[0] != '-') continue;
+    if (arg == "--help") return {CommandLineAction::Help, {}};
+    if (arg == "--version") return {CommandLineAction::Version, {}};
+    return {CommandLineAction::Refuse, arg};
+  }
+  return {};
+}
+
+std::string UsageText() {
+  std::string text =
+      "Usage: tarnex [H [ZeroAll]]\n"
+      "       tarnex --help | --version\n"
+      "\n"
+      "The operator panel of the Tarnex milling machine.\n"
+      "\n"
+      "Arguments, by position and exact spelling:\n"
+      "  H          first: hide the mouse pointer over the panel\n"
+      "  ZeroAll    second: zero all six axes shortly after start\n"
+      "             (to zero without hiding, give any other first argument: tarnex x ZeroAll)\n"
+      "\n"
+      "Files in the working folder:\n"
+      "  Tarnex.ini                  settings, below; without it the built-in defaults\n"
+      "  " +
+      std::string(DataFileName) +
+      "                    the fifteen save slots\n"
+      "  " +
+      std::string(CalFileName) +
+      "          steps per micrometre of Y, D and S\n"
+      "  sp_normal.bmp sp_black.bmp sp_red.bmp   spindle-direction pictures\n"
+      "  click.mp3 ding.mp3          sounds\n"
+      "\n"
+      "Settings keys (Tarnex.ini):\n";
+  std::string section;
+  for (const SettingsKey& key : KnownSettingsKeys()) {
+    const std::string name = key.name;
+    const std::string group = name.substr(0, name.find('/'));
+    if (group != section) {
+      section = group;
+      text += "  [" + section + "]\n";
+    }
+    std::string line = "    " + name.substr(name.find('/') + 1);
+    line.resize(18, ' ');
+    text += line + key.meaning + "\n";
+  }
+  text += "\nThe log (start-up report and events) goes to stderr.\n";
+  return text;
+}

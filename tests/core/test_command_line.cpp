@@ -1,0 +1,45 @@
+#include <gtest/gtest.h>
+
+#include "app/command_line.h"
+#include "link/settings.h"
+
+TEST(CommandLine, FirstDashArgumentDecides) {
+  using A = CommandLineAction;
+  const struct {
+    std::vector<std::string> args;
+    A action;
+    const char* refused;
+  } cases[] = {
+      {{}, A::Run, ""},
+      {{"H", "ZeroAll"}, A::Run, ""},
+      {{"x", "ZeroAll", "more"}, A::Run, ""},
+      {{"--help"}, A::Help, ""},
+      {{"H", "ZeroAll", "--help"}, A::Help, ""},
+      {{"--version"}, A::Version, ""},
+      {{"--version", "--help"}, A::Version, ""},
+      {{"-x"}, A::Refuse, "-x"},
+      {{"H", "-reverse"}, A::Refuse, "-reverse"},
+      {{"--helpp"}, A::Refuse, "--helpp"},
+      {{"-h"}, A::Refuse, "-h"},
+      {{"-"}, A::Refuse, "-"},
+      {{"-x", "--help"}, A::Refuse, "-x"},
+  };
+  for (const auto& c : cases) {
+    const CommandLineChoice choice = ParseCommandLine(c.args);
+    const std::string label = c.args.empty() ? "<none>" : c.args.back();
+    EXPECT_EQ(choice.action, c.action) << label;
+    EXPECT_EQ(choice.option, c.refused) << label;
+  }
+}
+
+TEST(CommandLine, UsageNamesArgumentsFilesAndEverySettingsKey) {
+  const std::string usage = UsageText();
+  for (const char* word : {"[H [ZeroAll]]", "Tarnex.ini", "Data.txt", "YDS-calibratie.txt",
+                           "sp_normal.bmp", "click.mp3", "ding.mp3", "[Link]", "[Mqtt]"})
+    EXPECT_NE(usage.find(word), std::string::npos) << word;
+  for (const SettingsKey& key : KnownSettingsKeys()) {
+    const std::string name = key.name;
+    EXPECT_NE(usage.find("    " + name.substr(name.find('/') + 1) + " "), std::string::npos)
+        << name;
+  }
+}
