@@ -273,7 +273,8 @@ TEST_F(PanelTest, OnlyTheLinesInUseAreReadFromHugeFiles) {
   EXPECT_EQ(p.s.SaveValue[15], 15);
   EXPECT_EQ(p.s.SStepsPerMicron, 4.0);
   for (const char* name : {DataFileName, CalFileName})
-    EXPECT_EQ(log.matching(path(name)).size(), 1u) << name;  // says it is oversized
+    EXPECT_EQ(log.matching(path(name) + ": " + std::to_string(kHuge) + " bytes long").size(), 1u)
+        << name;  // says it is oversized
 
   // A save rewrites the lines in use.
   numericMode();

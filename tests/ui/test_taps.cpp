@@ -166,7 +166,8 @@ TEST_F(UiTest, MissingPicturesAreDrawnSoTheDirectionStillShows) {
   LogCapture log;
   start({}, {"sp_normal.bmp", "sp_black.bmp", "sp_red.bmp"});
   for (const char* file : kSpindlePictureFiles)
-    EXPECT_EQ(log.matching(dir.filePath(file).toStdString()).size(), 1u) << file;
+    EXPECT_EQ(log.matching(std::string(file) + " missing (arrow drawn instead)").size(), 1u)
+        << file;
   EXPECT_EQ(panel->s.YStepsPerMicron, 2.5);  // the calibration after the pictures still loaded
 
   auto image = [this](SpindlePicture which) {
