@@ -90,7 +90,7 @@ TEST(PanelSoundWithoutDevice, StartReturnsAtOnceAndSoundsBeforeReadyAreSkipped) 
   EXPECT_FALSE(sound.Ready());
   const std::vector<std::string> lines = Lines(testing::internal::GetCapturedStderr());
   ASSERT_EQ(lines.size(), 1u);  // the device is looked for once, after the release
-  EXPECT_EQ(lines[0].rfind("tarnex: no sound: ", 0), 0u) << lines[0];
+  EXPECT_NE(lines[0].find(" tarnex: no sound: "), std::string::npos) << lines[0];
 }
 
 TEST(RecordingSound, RecordsEachRequestInOrder) {

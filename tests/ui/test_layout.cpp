@@ -419,9 +419,12 @@ TEST_F(UiTest, StaleDigitsArePaintedInTheirOwnGrey) {
   EXPECT_GT(pixels("TbxXval", kLime), kMany);
   EXPECT_GT(pixels("TbxSval", kRed), kMany);
 
+  // Ticks redraw at screen pace; redrawAll() is that redraw, now.
   for (int tick = 0; tick < 20; ++tick) main->TimerSendMessageTimer();
+  main->redrawAll();
   EXPECT_GT(pixels("TbxXval", kLime), kMany);
   main->TimerSendMessageTimer();
+  main->redrawAll();
   EXPECT_EQ(pixels("TbxXval", kLime), 0);
   EXPECT_GT(pixels("TbxXval", kStale), kMany);
   EXPECT_EQ(pixels("TbxSval", kRed), 0);
