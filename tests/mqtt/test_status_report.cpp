@@ -161,7 +161,7 @@ TEST_F(MqttSettingsTest, EveryKeyAndItsDefault) {
   EXPECT_EQ(m->KeepAlive, 60);
   EXPECT_EQ(m->Username + m->Password + m->CaFile, "");
 
-  m = LoadMqttSettings(ini("[Mqtt]\nHost=broker.shop.example\nPort=8883\nPrefix=shop/hall1\nMachine=mill3\n"
+  m = LoadMqttSettings(ini("[Mqtt]\nHost=b.example\nPort=8883\nPrefix=shop/hall1\nMachine=mill3\n"
                            "Username=panel\nPassword=\"se,cr;et \"\nCaFile=/etc/ca.pem\n"
                            "KeepAlive=15\n"),
                        "ignored");
