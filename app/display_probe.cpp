@@ -21,15 +21,17 @@ const char* Reason(int error) {
 }
 }  // namespace
 
-std::string UnreachableDisplay() {
+DisplayProbe::DisplayProbe() {
   const char* platform = Env("QT_QPA_PLATFORM");
-  if (platform && std::strncmp(platform, "xcb", 3) != 0) return {};
-  if (!platform && Env("WAYLAND_DISPLAY")) return {};  // Qt may choose Wayland
+  if (platform && std::strncmp(platform, "xcb", 3) != 0) return;
+  if (!platform && Env("WAYLAND_DISPLAY")) return;  // Qt may choose Wayland
   const char* display = Env("DISPLAY");
-  if (!display) return {};
-  xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-  const int error = xcb_connection_has_error(connection);
-  xcb_disconnect(connection);
-  if (!error) return {};
-  return std::string("cannot open display \"") + display + "\": " + Reason(error);
+  if (!display) return;
+  m_connection = xcb_connect(nullptr, nullptr);
+  if (const int error = xcb_connection_has_error(m_connection))
+    m_problem = std::string("cannot open display \"") + display + "\": " + Reason(error);
+}
+
+DisplayProbe::~DisplayProbe() {
+  if (m_connection) xcb_disconnect(m_connection);
 }

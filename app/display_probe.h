@@ -4,6 +4,24 @@
 
 #include <string>
 
-// Why the display Qt is about to use cannot be opened; empty when it can,
-// or when Qt will not use X11 (another QT_QPA_PLATFORM, or Wayland).
-std::string UnreachableDisplay();
+struct xcb_connection_t;
+
+// Asks the display Qt is about to use. The connection stays open until the
+// probe goes: when it is the server's only client (a kiosk's X server, or
+// Xvfb), closing it before Qt connects makes the server reset, and Qt's
+// own connection then waits out that reset.
+class DisplayProbe {
+ public:
+  DisplayProbe();
+  ~DisplayProbe();
+  DisplayProbe(const DisplayProbe&) = delete;
+  DisplayProbe& operator=(const DisplayProbe&) = delete;
+
+  // Why the display cannot be opened; empty when it can, or when Qt will
+  // not use X11 (another QT_QPA_PLATFORM, or Wayland).
+  const std::string& problem() const { return m_problem; }
+
+ private:
+  xcb_connection_t* m_connection = nullptr;
+  std::string m_problem;
+};

@@ -221,6 +221,9 @@ void TFrmTarnex::run(Handler h) {
 }
 
 void TFrmTarnex::startTimers() {
+  // The controller hears from the panel as soon as its state is loaded,
+  // not one interval later; the 50 ms cadence counts from this frame.
+  TimerSendMessageTimer();
   m_timerSendMessage.start();
   m_timerBlink.start();
   m_timersStarted = true;

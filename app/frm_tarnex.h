@@ -40,7 +40,7 @@ class TFrmTarnex : public QWidget {
   // Draws all three windows from the view (only what changed).
   void redrawAll();
 
-  static constexpr int kFrameIntervalMs = 16;
+  static constexpr int kFrameIntervalMs = 20;
   // A redraw within the display interval; none when the view is as drawn.
   void requestRedraw();
   void setFrameInterval(int ms) { m_frameInterval = ms; }
@@ -53,9 +53,9 @@ class TFrmTarnex : public QWidget {
   void UdpSendError(const std::string& msg);
   void UdpRcvError(const std::string& msg);
 
-  // The three timers of the panel; started by the program once the window
-  // is shown. Each tick runs the handler below. The double-tap timer runs
-  // only while the double-tap key counts down: idle, its tick changes nothing.
+  // The three timers of the panel; started by the program before the window
+  // is shown, with one command frame at once. Each tick runs the handler below. The double-tap
+  // timer runs only while the double-tap key counts down: idle, its tick changes nothing.
   void startTimers();
   const QTimer& timerSendMessage() const { return m_timerSendMessage; }
   const QTimer& timerBlink() const { return m_timerBlink; }

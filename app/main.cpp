@@ -73,9 +73,10 @@ int main(int argc, char** argv) {
                  argv[0], argv[0]);
     return 1;
   }
-  if (const std::string why = UnreachableDisplay(); !why.empty()) {
+  auto displayProbe = std::make_unique<DisplayProbe>();
+  if (!displayProbe->problem().empty()) {
     std::fprintf(stderr, "tarnex: %s (for a run without a screen: QT_QPA_PLATFORM=offscreen)\n",
-                 why.c_str());
+                 displayProbe->problem().c_str());
     return 1;
   }
 
@@ -84,6 +85,7 @@ int main(int argc, char** argv) {
   // environment variables.
   int qtArgc = 1;
   QApplication app(qtArgc, argv);
+  displayProbe.reset();  // Qt holds its own connection now
   // From here a service manager's SIGTERM (or ^C, or a closed terminal)
   // takes the panel's own way out.
   QuitSignals quitSignals;
@@ -140,9 +142,9 @@ int main(int argc, char** argv) {
   QObject::connect(&quitSignals, &QuitSignals::received, &app,
                    [&panel](int signalNumber) { panel.QuitSignalReceived(signalNumber); });
 
-  frmTarnex.show();
-  frmTarnex.startTimers();
+  frmTarnex.startTimers();  // the first command frame goes before the window is mapped
   tandwielen.startTimers();
+  frmTarnex.show();
   if (statusFeed) statusFeed->start();
 
   const int code = QApplication::exec();

@@ -3,7 +3,6 @@
 #include <QGlyphRun>
 #include <QPainter>
 #include <QRawFont>
-#include <QStyleOption>
 #include <QTextLayout>
 #include <vector>
 
@@ -17,12 +16,22 @@ void ValueText::paintEvent(QPaintEvent* e) {
   QLabel::paintEvent(e);
 }
 
+void ValueText::changeEvent(QEvent* e) {
+  if (e->type() == QEvent::FontChange) m_fontId = -1;
+  StaticText::changeEvent(e);
+}
+
 bool ValueText::paintGlyphs(QPainter& p) {
   const QString t = text();
-  QStyleOption opt;
-  opt.initFrom(this);
-  const QBrush brush = opt.palette.brush(foregroundRole());
+  // The colours the label's own paint would use: palette() is set to the
+  // widget's current colour group.
+  const QPalette& pal = palette();
+  const QBrush& brush = pal.brush(foregroundRole());
+  const QBrush& background = pal.brush(backgroundRole());
   if (t.isEmpty() || brush.style() != Qt::SolidPattern) return t.isEmpty();
+  // Glyph images carry the background: only over a plain, filled one.
+  if (!autoFillBackground() || background.style() != Qt::SolidPattern || !background.isOpaque())
+    return false;
 
   // As the label's plain text: one line, centred in the contents, at the top.
   QTextLayout layout(t, font(), this);
@@ -37,32 +46,30 @@ bool ValueText::paintGlyphs(QPainter& p) {
   if (line.horizontalAdvance() > r.width()) return false;  // clipped: the label's own way
   const QPointF origin(r.x() + (r.width() - line.horizontalAdvance()) / 2, r.y());
 
-  struct Placed {
-    const GlyphImages::Image* glyph;
-    QPoint at;
-  };
-  std::vector<Placed> placed;
   GlyphImages& images = GlyphImages::Shared();
-  const QString fontKey = font().key();
+  if (m_fontId < 0) m_fontId = images.fontId(font().key());
+  const QRgb colour = brush.color().rgba(), bg = background.color().rgba();
+  m_placed.clear();
   for (const QGlyphRun& run : line.glyphRuns()) {
     const QList<quint32> glyphs = run.glyphIndexes();
     const QList<QPointF> positions = run.positions();
+    const QRawFont rawFont = run.rawFont();
     for (qsizetype i = 0; i < glyphs.size(); ++i) {
       // Positions in 1/64 px, cut as the text engine cuts them.
       const QPointF at = origin + positions[i];
       const int x64 = static_cast<int>(at.x() * 64), y64 = static_cast<int>(at.y() * 64);
       const GlyphImages::Image& g =
-          images.get(run.rawFont(), fontKey, brush.color().rgba(), glyphs[i], x64 & 63, y64 & 63);
-      placed.push_back({&g, QPoint(x64 >> 6, y64 >> 6) + g.offset});
+          images.get(rawFont, m_fontId, colour, bg, glyphs[i], x64 & 63, y64 & 63);
+      m_placed.push_back({&g, QPoint(x64 >> 6, y64 >> 6) + g.offset});
     }
   }
   // Ink of neighbours in one pixel blends differently from one outline.
-  for (std::size_t i = 0; i < placed.size(); ++i) {
-    const QRect a(placed[i].at, placed[i].glyph->image.size());
-    for (std::size_t j = i + 1; j < placed.size(); ++j)
-      if (a.intersects(QRect(placed[j].at, placed[j].glyph->image.size()))) return false;
+  for (std::size_t i = 0; i < m_placed.size(); ++i) {
+    const QRect a(m_placed[i].at, m_placed[i].glyph->image.size());
+    for (std::size_t j = i + 1; j < m_placed.size(); ++j)
+      if (a.intersects(QRect(m_placed[j].at, m_placed[j].glyph->image.size()))) return false;
   }
-  for (const Placed& g : placed)
+  for (const Placed& g : m_placed)
     if (!g.glyph->image.isNull()) p.drawImage(g.at, g.glyph->image);
   return true;
 }
@@ -72,9 +79,25 @@ GlyphImages& GlyphImages::Shared() {
   return images;
 }
 
-const GlyphImages::Image& GlyphImages::get(const QRawFont& font, const QString& fontKey,
-                                           QRgb colour, quint32 glyph, int x64, int y64) {
-  const Key key{fontKey, colour, glyph, x64, y64};
+std::size_t GlyphImages::KeyHash::operator()(const Key& k) const noexcept {
+  std::size_t h = static_cast<std::size_t>(k.fontId);
+  for (const std::size_t v :
+       {std::size_t{k.colour}, std::size_t{k.background}, std::size_t{k.glyph},
+        static_cast<std::size_t>(k.x64), static_cast<std::size_t>(k.y64)})
+    h = h * 1000003u ^ v;
+  return h;
+}
+
+int GlyphImages::fontId(const QString& fontKey) {
+  for (std::size_t i = 0; i < m_fonts.size(); ++i)
+    if (m_fonts[i] == fontKey) return static_cast<int>(i);
+  m_fonts.push_back(fontKey);
+  return static_cast<int>(m_fonts.size() - 1);
+}
+
+const GlyphImages::Image& GlyphImages::get(const QRawFont& font, int fontId, QRgb colour,
+                                           QRgb background, quint32 glyph, int x64, int y64) {
+  const Key key{fontId, colour, background, glyph, x64, y64};
   auto it = m_images.find(key);
   if (it != m_images.end()) return it->second;
 
@@ -105,7 +128,11 @@ const GlyphImages::Image& GlyphImages::get(const QRawFont& font, const QString& 
   }
   Image image;
   if (right >= 0) {
-    image.image = canvas.copy(left, top, right - left + 1, bottom - top + 1);
+    // Blended over the background as the box's paint would blend it.
+    image.image = QImage(right - left + 1, bottom - top + 1, QImage::Format_RGB32);
+    image.image.fill(QColor::fromRgba(background));
+    QPainter p(&image.image);
+    p.drawImage(QPoint(0, 0), canvas, QRect(left, top, image.image.width(), image.image.height()));
     image.offset = area.topLeft() + QPoint(left, top);
   }
   return m_images.emplace(key, std::move(image)).first->second;

@@ -12,10 +12,42 @@
 #include <QImage>
 #include <QPoint>
 #include <QRawFont>
-#include <map>
-#include <tuple>
+#include <unordered_map>
+#include <vector>
 
 #include "windows/widgets.h"
+
+// One glyph as painted at a sub-pixel position over the box's background,
+// cropped to its ink. Shared by every ValueText: key is font, colours, glyph
+// and the position's fraction in 1/64 px. The image is opaque (the
+// background blended in once), so that drawing it is a plain copy.
+class GlyphImages {
+ public:
+  struct Image {
+    QImage image;   // opaque, background around the ink
+    QPoint offset;  // of its top-left corner from the whole-pixel position
+  };
+  static GlyphImages& Shared();
+  // A small number for a font key, so that lookups compare integers.
+  int fontId(const QString& fontKey);
+  const Image& get(const QRawFont& font, int fontId, QRgb colour, QRgb background, quint32 glyph,
+                   int x64, int y64);
+  std::size_t size() const { return m_images.size(); }
+
+ private:
+  struct Key {
+    int fontId;
+    QRgb colour, background;
+    quint32 glyph;
+    int x64, y64;
+    bool operator==(const Key&) const = default;
+  };
+  struct KeyHash {
+    std::size_t operator()(const Key& k) const noexcept;
+  };
+  std::vector<QString> m_fonts;
+  std::unordered_map<Key, Image, KeyHash> m_images;
+};
 
 class ValueText : public StaticText {
   Q_OBJECT
@@ -27,27 +59,15 @@ class ValueText : public StaticText {
 
  protected:
   void paintEvent(QPaintEvent* e) override;
+  void changeEvent(QEvent* e) override;
 
  private:
+  struct Placed {
+    const GlyphImages::Image* glyph;
+    QPoint at;
+  };
   bool paintGlyphs(QPainter& p);
   bool m_fromGlyphs = false;
-};
-
-// One glyph as painted at a sub-pixel position, cropped to its ink. Shared
-// by every ValueText: key is font, colour, glyph and the position's fraction
-// in 1/64 px.
-class GlyphImages {
- public:
-  struct Image {
-    QImage image;   // premultiplied, transparent around the ink
-    QPoint offset;  // of its top-left corner from the whole-pixel position
-  };
-  static GlyphImages& Shared();
-  const Image& get(const QRawFont& font, const QString& fontKey, QRgb colour, quint32 glyph,
-                   int x64, int y64);
-  std::size_t size() const { return m_images.size(); }
-
- private:
-  using Key = std::tuple<QString, QRgb, quint32, int, int>;
-  std::map<Key, Image> m_images;
+  int m_fontId = -1;             // in GlyphImages; -1 until the first paint
+  std::vector<Placed> m_placed;  // reused by every paint
 };
