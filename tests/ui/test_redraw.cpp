@@ -67,3 +67,17 @@ TEST_F(UiTest, RedrawOnlyWhenAnAcceptedEventChangedTheView) {
   EXPECT_EQ(main->redrawCount(), ++count);
   EXPECT_EQ(text("TbxXval"), "+005.000");
 }
+
+TEST_F(UiTest, StartingTheTimersSendsTheFirstCommandFrameAtOnce) {
+  start();
+  ASSERT_TRUE(link.sent.empty());  // building the windows sends nothing
+  const int32_t ticks = panel->s.Ticks;
+  main->startTimers();
+  // The controller need not wait an interval to hear from the panel.
+  ASSERT_EQ(link.sent.size(), 1u);
+  EXPECT_EQ(link.sent[0].size(), 29u);
+  EXPECT_EQ(static_cast<unsigned char>(link.sent[0][0]), 0xAA);
+  EXPECT_EQ(panel->s.Ticks, ticks + 1);
+  EXPECT_TRUE(main->timerSendMessage().isActive());
+  EXPECT_EQ(main->timerSendMessage().interval(), 50);
+}
