@@ -1,6 +1,7 @@
 // The program: reads the link settings, creates the panel and its three
 // windows in their fixed order and runs the Qt event loop.
 #include <QApplication>
+#include <QNetworkProxyFactory>
 #include <QSysInfo>
 #include <QThread>
 #include <cstdio>
@@ -99,6 +100,9 @@ int main(int argc, char** argv) {
   options.assetsDir = files.assetsDir;
   LogInstalledFallbacks(files);
 
+  // The controller is on the machine's own network: no proxy to look up
+  // (the system's lookup starts a thread and loads its modules).
+  QNetworkProxyFactory::setUseSystemConfiguration(false);
   UdpLink link;
   PanelSound sound(files);
   AppProcess process;
