@@ -267,12 +267,24 @@ void TFrmTarnex::UdpRcvError(const std::string& msg) {
 
 void TFrmTarnex::requestRedraw() {
   if (m_frameTimer.isActive()) return;
-  if (m_drawnView && *m_drawnView == m_panel.v) return;
+  if (onScreen()) return;
   const qint64 since = m_sinceRedraw.isValid() ? m_sinceRedraw.elapsed() : m_frameInterval;
   if (since >= m_frameInterval)
     redrawAll();
   else
     m_frameTimer.start(static_cast<int>(m_frameInterval - since));
+}
+
+bool TFrmTarnex::onScreen() const {
+  if (!m_drawnView) return false;
+  const PanelView& now = m_panel.v;
+  const PanelView& drawn = *m_drawnView;
+  if (drawn.main != now.main || drawn.tandwielen != now.tandwielen) return false;
+  // The service window's counters change with every tick and frame; while
+  // it is hidden only its window state matters (it catches up when shown).
+  if (!now.diagnose.window.visible && !m_diagnose.isVisible())
+    return drawn.diagnose.window == now.diagnose.window;
+  return drawn.diagnose == now.diagnose;
 }
 
 void TFrmTarnex::loadSpindlePictures() {

@@ -107,6 +107,9 @@ class TFrmTarnex : public QWidget {
   QTimer m_timerSendMessage, m_timerBlink, m_timerDblClick;
   bool m_timersStarted = false;
 
+  // Whether everything a redraw would show is on screen already.
+  bool onScreen() const;
+
   QTimer m_frameTimer;
   QElapsedTimer m_sinceRedraw;
   int m_frameInterval = kFrameIntervalMs;

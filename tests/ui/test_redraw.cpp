@@ -4,6 +4,7 @@
 #include <QImage>
 
 #include "link/frames.h"
+#include "support/process_state.h"
 #include "window_fixture.h"
 #include "windows/value_text.h"
 
@@ -80,4 +81,24 @@ TEST_F(UiTest, StartingTheTimersSendsTheFirstCommandFrameAtOnce) {
   EXPECT_EQ(panel->s.Ticks, ticks + 1);
   EXPECT_TRUE(main->timerSendMessage().isActive());
   EXPECT_EQ(main->timerSendMessage().interval(), 50);
+}
+
+TEST_F(UiTest, TicksWhileTheServiceWindowIsHiddenDrawNothingUntilItOpens) {
+  const ScopedTimeSource clock([] { return TimeOfDay{10, 30}; });
+  start();
+  main->setFrameInterval(0);
+  main->TimerSendMessageTimer();  // the first tick reports the silent link
+  const int count = main->redrawCount();
+  for (int i = 0; i < 5; ++i) main->TimerSendMessageTimer();
+  // Only the hidden window's frame counter changed.
+  EXPECT_EQ(main->redrawCount(), count);
+  const QString sent = QString::fromStdString(panel->v.diagnose.TbxMsgOutCnt);
+
+  doubleTap("TbxPreview");
+  ASSERT_TRUE(diagnose->isVisible());
+  EXPECT_EQ(text("TbxMsgOutCnt"), sent);
+  const int shown = main->redrawCount();
+  main->TimerSendMessageTimer();  // open, it follows every tick
+  EXPECT_EQ(main->redrawCount(), shown + 1);
+  EXPECT_EQ(text("TbxMsgOutCnt"), QString::fromStdString(panel->v.diagnose.TbxMsgOutCnt));
 }
