@@ -64,7 +64,12 @@ class Panel {
   void TimerSendMessageTimer();
   // One receive event. `read` is false when nothing could be read. False
   // when the datagram was discarded (a stranger's): nothing to redraw.
-  bool UdpRcvReceive(const std::string& datagram, const std::string& sourceIp, bool read = true);
+  bool UdpRcvReceive(const std::string& datagram, const std::string& sourceIp, bool read = true) {
+    return UdpRcvReceive(datagram, sourceIp, read, datagram.size());
+  }
+  // The same, when `head` is only the first bytes of a datagram of `size`.
+  bool UdpRcvReceive(const std::string& head, const std::string& sourceIp, bool read,
+                     std::size_t size);
   std::string BuildCommandFrame();  // steps 2-5 of a tick, for the sender
 
   // --- numeric entry

@@ -62,6 +62,8 @@ struct PanelState {
   uint8_t ClearErrors = 0;
   uint8_t FakeMode = 0;
   std::string RemoteIP;
+  // The controller's last datagram, its first bytes only (the link copies at
+  // most 2048; a status frame is 91).
   std::string InMessage;
   uint8_t CommunicationTimeout = 0;
   double YStepsPerMicron = 1.0, DStepsPerMicron = 1.0, SStepsPerMicron = 1.0;

@@ -147,13 +147,14 @@ void Panel::applyStatusFrame(const StatusFrame& f, std::string_view m) {
   }
 }
 
-bool Panel::UdpRcvReceive(const std::string& datagram, const std::string& sourceIp, bool read) {
+bool Panel::UdpRcvReceive(const std::string& head, const std::string& sourceIp, bool read,
+                          std::size_t size) {
   CountUp(s.InCount);
   v.diagnose.TbxMsgInCnt = FStr(s.InCount);
   if (read && sourceIp != s.RemoteIP) return false;
-  if (read && !datagram.empty()) {
-    s.InMessage = datagram;
-    v.diagnose.TbxMsgInLen = FStr(static_cast<int32_t>(datagram.size()));
+  if (read && size != 0) {
+    s.InMessage = head;
+    v.diagnose.TbxMsgInLen = FStr(static_cast<int32_t>(size));
     // A frame cut short carries no trustworthy fields: only its arrival counts.
     if (const auto frame = DecodeStatusFrame(s.InMessage)) {
       linkBack();

@@ -1,10 +1,30 @@
 #include "link/udp_link.h"
 
-#include <QVariant>
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace {
+// The same wording as QUdpSocket's for the usual causes: the diagnose
+// screen and the log say what they always said.
+std::string BindErrorText(int err) {
+  switch (err) {
+    case EADDRINUSE: return "The bound address is already in use";
+    case EADDRNOTAVAIL: return "The address is not available";
+    case EACCES:
+    case EPERM: return "The address is protected";
+    default: return std::strerror(err);
+  }
+}
+}  // namespace
 
 UdpLink::UdpLink(QObject* parent) : QObject(parent) {}
 
-UdpLink::~UdpLink() = default;
+UdpLink::~UdpLink() { closeReceiver(); }
 
 void UdpLink::Connect(const std::string& ip, uint16_t port) {
   // A fresh socket per set-up: the old one and its pending errors go.
@@ -17,32 +37,51 @@ void UdpLink::Connect(const std::string& ip, uint16_t port) {
   if (m_peer.isNull() && onSendError) onSendError("invalid address " + ip);
 }
 
+void UdpLink::closeReceiver() {
+  m_notifier.reset();
+  if (m_rcv >= 0) ::close(m_rcv);
+  m_rcv = -1;
+  m_localPort = 0;
+}
+
 bool UdpLink::Listen(uint16_t port) {
   // Already bound there, or anywhere when any port will do (Alt IP switches
   // only the peer): keep the socket, so no frame is lost and no other
   // program can take the port meanwhile.
-  if (m_rcv && m_rcv->state() == QAbstractSocket::BoundState &&
-      (port == 0 || m_rcv->localPort() == port))
-    return true;
-  m_rcv = std::make_unique<QUdpSocket>();
-  connect(m_rcv.get(), &QUdpSocket::readyRead, this, &UdpLink::readPending);
-  connect(m_rcv.get(), &QUdpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError) {
-    if (onRcvError && m_rcv) onRcvError(m_rcv->errorString().toStdString());
-  });
-  // IPv4 only, so that sender addresses compare as plain dotted quads.
+  if (m_rcv >= 0 && (port == 0 || m_localPort == port)) return true;
+  closeReceiver();
   m_listenError.clear();
-  if (m_rcv->bind(QHostAddress::AnyIPv4, port)) {
-    m_rcv->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption,
-                           QVariant(kReceiveBuffer));
-    return true;
+  const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (fd < 0) {
+    m_listenError = std::strerror(errno);
+    if (onRcvError) onRcvError(m_listenError);
+    return false;
   }
-  m_listenError = m_rcv->errorString().toStdString();
-  if (onRcvError) onRcvError(m_listenError);
-  return false;
-}
-
-uint16_t UdpLink::LocalPort() const {
-  return m_rcv && m_rcv->state() == QAbstractSocket::BoundState ? m_rcv->localPort() : 0;
+  // IPv4 only, so that sender addresses compare as plain dotted quads; no
+  // SO_REUSEADDR, so that a second program cannot take the port as well.
+  sockaddr_in any{};
+  any.sin_family = AF_INET;
+  any.sin_addr.s_addr = htonl(INADDR_ANY);
+  any.sin_port = htons(port);
+  sockaddr_in bound{};
+  socklen_t boundLen = sizeof bound;
+  if (::bind(fd, reinterpret_cast<const sockaddr*>(&any), sizeof any) != 0 ||
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &boundLen) != 0) {
+    m_listenError = BindErrorText(errno);
+    ::close(fd);
+    if (onRcvError) onRcvError(m_listenError);
+    return false;
+  }
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &kReceiveBuffer, sizeof kReceiveBuffer);
+  m_rcv = fd;
+  m_localPort = ntohs(bound.sin_port);
+  if (!m_batch) {
+    m_batch = std::make_unique<Batch>();
+    m_head.reserve(kHeadBytes);
+  }
+  m_notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+  connect(m_notifier.get(), &QSocketNotifier::activated, this, &UdpLink::readPending);
+  return true;
 }
 
 void UdpLink::SendMessage(const std::string& frame) {
@@ -56,19 +95,38 @@ void UdpLink::SendMessage(const std::string& frame) {
 }
 
 void UdpLink::readPending() {
-  // The largest UDP payload: every datagram is read whole in one call.
-  if (m_buffer.isEmpty()) m_buffer.resize(65536);
-  for (int n = 0; n < kMaxBatch && m_rcv && m_rcv->hasPendingDatagrams(); ++n) {
-    QHostAddress from;
-    const qint64 size = m_rcv->readDatagram(m_buffer.data(), m_buffer.size(), &from);
-    const bool read = size >= 0;
-    m_datagram.assign(m_buffer.constData(), read ? static_cast<std::size_t>(size) : 0);
-    if (from != m_sourceAddress) {  // mostly the same controller: no text per datagram
-      bool ok = false;
-      const quint32 v4 = from.toIPv4Address(&ok);
-      m_source = ok ? QHostAddress(v4).toString().toStdString() : from.toString().toStdString();
-      m_sourceAddress = from;
+  if (m_rcv < 0) return;
+  Batch& b = *m_batch;
+  for (int i = 0; i < kMaxBatch; ++i) {
+    b.iov[i] = {b.heads[i].data(), kHeadBytes};
+    b.msgs[i] = {};
+    b.msgs[i].msg_hdr.msg_name = &b.from[i];
+    b.msgs[i].msg_hdr.msg_namelen = sizeof b.from[i];
+    b.msgs[i].msg_hdr.msg_iov = &b.iov[i];
+    b.msgs[i].msg_hdr.msg_iovlen = 1;
+  }
+  // MSG_TRUNC: msg_len is the datagram's true size, even when only its
+  // head fitted.
+  const int n = ::recvmmsg(m_rcv, b.msgs.data(), kMaxBatch, MSG_DONTWAIT | MSG_TRUNC, nullptr);
+  if (n < 0) {
+    const int err = errno;
+    if (err == EAGAIN || err == EINTR) return;  // the notifier comes back for the rest
+    if (onRcvError) onRcvError(std::strerror(err));
+    if (onReceive) onReceive(std::string(), std::string(), false, 0);
+    return;
+  }
+  for (int i = 0; i < n; ++i) {
+    const std::size_t size = b.msgs[i].msg_len;
+    m_head.assign(b.heads[i].data(), std::min(size, kHeadBytes));
+    const in_addr_t from = b.from[i].sin_addr.s_addr;
+    // Mostly the same controller: no text per datagram.
+    if (!m_sourceKnown || from != m_sourceAddr) {
+      char text[INET_ADDRSTRLEN] = {};
+      ::inet_ntop(AF_INET, &b.from[i].sin_addr, text, sizeof text);
+      m_source = text;
+      m_sourceAddr = from;
+      m_sourceKnown = true;
     }
-    if (onReceive) onReceive(m_datagram, m_source, read);
+    if (onReceive) onReceive(m_head, m_source, true, size);
   }
 }

@@ -1,19 +1,59 @@
-// The two UDP endpoints on QUdpSocket, on the GUI thread. Datagrams and
-// errors are handed to the callbacks, which the program binds to the
-// panel's UdpRcvReceive / UdpSendError / UdpRcvError.
+// The two UDP endpoints, on the GUI thread. Datagrams and errors are handed
+// to the callbacks, which the program binds to the panel's UdpRcvReceive /
+// UdpSendError / UdpRcvError.
 //
-// A receive event reads at most kMaxBatch datagrams and then returns to
-// the event loop, so that a flood on the status port cannot starve the
-// 50 ms command timer or the taps; the socket notifier brings the rest.
+// The send side is a QUdpSocket. The status port is a plain non-blocking
+// socket under a QSocketNotifier: one receive event takes at most kMaxBatch
+// datagrams in one recvmmsg call and then returns to the event loop, so that
+// a flood on the status port cannot starve the 50 ms command timer or the
+// taps; the notifier fires again for the rest. Only the first kHeadBytes of
+// each datagram are copied (a status frame is 91 bytes); the handler still
+// learns its true size.
 #pragma once
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <QObject>
+#include <QSocketNotifier>
 #include <QUdpSocket>
+#include <array>
+#include <concepts>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "app/ports.h"
+
+// What a receive event hands on per datagram: its first bytes (at most
+// UdpLink::kHeadBytes), the sender (dotted IPv4), whether anything could be
+// read, and the datagram's true size. A handler that has no use for the
+// size may take the first three only.
+template <class F>
+concept TakesDatagramSize =
+    std::invocable<F&, const std::string&, const std::string&, bool, std::size_t>;
+template <class F>
+concept TakesDatagram = std::invocable<F&, const std::string&, const std::string&, bool>;
+
+class ReceiveHandler {
+ public:
+  ReceiveHandler() = default;
+  template <TakesDatagramSize F>
+  ReceiveHandler(F f) : m_fn(std::move(f)) {}
+  template <TakesDatagram F>
+  ReceiveHandler(F f)
+      : m_fn([f = std::move(f)](const std::string& head, const std::string& from, bool read,
+                                std::size_t) mutable { f(head, from, read); }) {}
+  explicit operator bool() const { return static_cast<bool>(m_fn); }
+  void operator()(const std::string& head, const std::string& from, bool read,
+                  std::size_t size) const {
+    m_fn(head, from, read, size);
+  }
+
+ private:
+  std::function<void(const std::string&, const std::string&, bool, std::size_t)> m_fn;
+};
 
 class UdpLink : public QObject, public LinkPort {
   Q_OBJECT
@@ -25,9 +65,12 @@ class UdpLink : public QObject, public LinkPort {
   bool Listen(uint16_t port) override;
   std::string ListenError() const override { return m_listenError; }
   void SendMessage(const std::string& frame) override;
-  uint16_t LocalPort() const override;
+  uint16_t LocalPort() const override { return m_localPort; }
 
   static constexpr int kMaxBatch = 32;
+  // Copied per datagram: far above a status frame, so that a controller's
+  // frame always arrives whole, while a flood of big ones costs no more.
+  static constexpr std::size_t kHeadBytes = 2048;
   // Room in the kernel for a burst of status frames while the GUI thread
   // draws (about 0.1 s at 20000 frames/s).
   static constexpr int kReceiveBuffer = 1 << 20;
@@ -35,19 +78,31 @@ class UdpLink : public QObject, public LinkPort {
   // One receive event: hands up to kMaxBatch pending datagrams to onReceive.
   void readPending();
 
-  // datagram, source address (dotted IPv4), whether anything could be read
-  std::function<void(const std::string&, const std::string&, bool)> onReceive;
+  ReceiveHandler onReceive;
   std::function<void(const std::string&)> onSendError;
   std::function<void(const std::string&)> onRcvError;
 
  private:
+  void closeReceiver();
+
   std::unique_ptr<QUdpSocket> m_send;
-  std::unique_ptr<QUdpSocket> m_rcv;
   QHostAddress m_peer;
   quint16 m_peerPort = 0;
-  std::string m_datagram;  // reused: no allocation per datagram
-  std::string m_source;
-  QHostAddress m_sourceAddress;  // what m_source says
-  QByteArray m_buffer;
+
+  int m_rcv = -1;
+  uint16_t m_localPort = 0;
+  std::unique_ptr<QSocketNotifier> m_notifier;
   std::string m_listenError;
+  // One batch, allocated once: no allocation per datagram.
+  struct Batch {
+    std::array<std::array<char, kHeadBytes>, kMaxBatch> heads;
+    std::array<iovec, kMaxBatch> iov;
+    std::array<sockaddr_in, kMaxBatch> from;
+    std::array<mmsghdr, kMaxBatch> msgs;
+  };
+  std::unique_ptr<Batch> m_batch;
+  std::string m_head;    // reused: keeps its capacity
+  std::string m_source;  // dotted form of m_sourceAddr
+  in_addr_t m_sourceAddr = 0;
+  bool m_sourceKnown = false;
 };
