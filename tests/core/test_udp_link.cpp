@@ -6,6 +6,8 @@
 #include <QTest>
 #include <QUdpSocket>
 #include <algorithm>
+#include <chrono>
+#include <iterator>
 
 #include "app/panel.h"
 #include "link/frames.h"
@@ -215,4 +217,132 @@ TEST(UdpLink, OneReceiveEventReadsABoundedBatchAndTheRestFollows) {
   // Through the event loop: the datagrams left after a batch still come.
   send(100);
   EXPECT_TRUE(QTest::qWaitFor([&] { return received == 200; }, 5000)) << received;
+}
+
+namespace {
+// `size` bytes that start with a status frame showing X = `x` and go on
+// with bytes that differ from place to place.
+std::string BigDatagram(std::size_t size, int32_t x) {
+  StatusFrame f;
+  f.x = x;
+  std::string bytes = EncodeStatusFrame(f);
+  for (std::size_t i = bytes.size(); i < size; ++i)
+    bytes.push_back(static_cast<char>((i * 131 + i / 251) & 0xFF));
+  bytes.resize(size);
+  return bytes;
+}
+
+struct Received {
+  std::string head, from;
+  std::size_t size;
+};
+}  // namespace
+
+// Only the first kHeadBytes of a datagram are copied, whatever its size, but
+// the handler learns the true size: the diagnose screen shows 60000 for a
+// 60000-byte datagram, and the status frame at its front is read.
+TEST(UdpLink, ABigDatagramArrivesAsItsFirstBytesWithItsTrueSize) {
+  static_assert(UdpLink::kHeadBytes >= kStatusFrameSize);
+  LoopbackSocket controller;
+  UdpLink link;
+  RecordingSound sound;
+  FakeProcess process;
+  PanelOptions options = LoopbackOptions("/nonexistent");
+  options.link.RemotePort = controller.port();
+  options.link.LocalPort = 0;
+  Panel panel(sound, link, process, options);
+  panel.FormCreate();
+  const uint16_t port = link.LocalPort();
+  ASSERT_NE(port, 0);
+  std::vector<Received> got;
+  link.onReceive = [&](const std::string& head, const std::string& from, bool read,
+                       std::size_t size) {
+    EXPECT_TRUE(read);
+    got.push_back({head, from, size});
+    panel.UdpRcvReceive(head, from, read, size);
+  };
+
+  struct Case {
+    std::size_t size;
+    int32_t x;             // in the frame at its front
+    int32_t shown;         // Xval afterwards
+    const char* msgInLen;  // TbxMsgInLen afterwards
+  };
+  // clang-format off
+  const Case cases[] = {
+      {60000,                   4321, 4321, "  60000"},
+      {kStatusFrameSize,        8765, 8765, "     91"},
+      {65507,                   1111, 1111, "  65507"},
+      {UdpLink::kHeadBytes + 1, 2222, 2222, "   2049"},
+      {UdpLink::kHeadBytes,     3333, 3333, "   2048"},
+      {0,                       4444, 3333, "   2048"},  // empty: counted, nothing shown
+      {kStatusFrameSize - 1,    5555, 3333, "     90"},  // cut short: no positions
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    const std::string datagram = BigDatagram(c.size, c.x);
+    const std::size_t before = got.size();
+    ASSERT_EQ(controller.socket().writeDatagram(datagram.data(), static_cast<qint64>(c.size),
+                                                QHostAddress("127.0.0.1"), port),
+              static_cast<qint64>(c.size));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return got.size() > before; }, 5000)) << c.size;
+    ASSERT_EQ(got.size(), before + 1);
+    const std::string head = datagram.substr(0, UdpLink::kHeadBytes);
+    EXPECT_EQ(got.back().size, c.size);
+    EXPECT_EQ(got.back().head, head) << c.size;
+    EXPECT_EQ(got.back().from, "127.0.0.1");
+    EXPECT_EQ(panel.v.diagnose.TbxMsgInLen, c.msgInLen) << c.size;
+    if (c.size != 0) {
+      EXPECT_EQ(panel.s.InMessage, head) << c.size;
+    }
+    EXPECT_EQ(panel.s.Xval, c.shown) << c.size;
+  }
+  EXPECT_EQ(panel.s.InCount, static_cast<int32_t>(std::size(cases)));
+}
+
+// More datagrams than one batch wait, big and small, from the controller
+// and a stranger: a receive event takes at most 32 of them (the command
+// timer's turn comes after each), and every one arrives once, in order,
+// with its own sender.
+TEST(UdpLink, WaitingDatagramsComeInBatchesOfAtMost32InOrder) {
+  UdpLink link;
+  ASSERT_TRUE(link.Listen(0));
+  const uint16_t port = link.LocalPort();
+  ASSERT_NE(port, 0);
+  LoopbackSocket controller("127.0.0.1"), stranger("127.0.0.2");
+  std::vector<Received> got;
+  link.onReceive = [&](const std::string& head, const std::string& from, bool read,
+                       std::size_t size) {
+    EXPECT_TRUE(read);
+    got.push_back({head, from, size});
+  };
+
+  constexpr int kCount = 75;
+  std::vector<std::string> sent;
+  for (int i = 0; i < kCount; ++i) {
+    // Every size differs; a few are longer than what is copied.
+    const std::size_t size = i % 25 == 7 ? UdpLink::kHeadBytes + 500 + i : 3 * i;
+    sent.push_back(BigDatagram(size, i));
+    LoopbackSocket& from = i % 3 == 0 ? stranger : controller;
+    ASSERT_EQ(from.socket().writeDatagram(sent.back().data(), static_cast<qint64>(size),
+                                          QHostAddress("127.0.0.1"), port),
+              static_cast<qint64>(size));
+  }
+
+  // Driven by hand, without the event loop: each call is one receive event.
+  std::vector<std::size_t> batches;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (got.size() < sent.size() && std::chrono::steady_clock::now() < deadline) {
+    const std::size_t before = got.size();
+    link.readPending();
+    if (got.size() > before) batches.push_back(got.size() - before);
+  }
+  ASSERT_EQ(got.size(), sent.size());
+  for (std::size_t b : batches) EXPECT_LE(b, 32u);
+  EXPECT_EQ(batches.front(), 32u) << "all were waiting for the first event";
+  for (int i = 0; i < kCount; ++i) {
+    EXPECT_EQ(got[i].size, sent[i].size()) << i;
+    EXPECT_EQ(got[i].head, sent[i].substr(0, UdpLink::kHeadBytes)) << i;
+    EXPECT_EQ(got[i].from, i % 3 == 0 ? "127.0.0.2" : "127.0.0.1") << i;
+  }
 }
