@@ -1,5 +1,6 @@
 #include "mqtt/mqtt_publisher.h"
 
+#include <dlfcn.h>
 #include <mosquitto.h>
 
 #include <algorithm>
@@ -14,18 +15,61 @@ constexpr int kQos = 1;
 constexpr int kLoopTimeoutMs = 250;  // also the longest a stop waits for the loop
 constexpr int kMaxBackoffS = 30;
 
-// Sets up libmosquitto once per process.
-void InitLibrary() {
-  static const int once = [] {
-    mosquitto_lib_init();
-    return 0;
+// libmosquitto, and the TLS library it brings, are loaded only by a panel
+// that publishes: the others neither map them nor pay for them at start.
+constexpr const char* kLibrary = "libmosquitto.so.1";
+
+// clang-format off
+#define TARNEX_MOSQUITTO_FUNCTIONS(X)                                   \
+  X(mosquitto_lib_init) X(mosquitto_strerror) X(mosquitto_connack_string) \
+  X(mosquitto_new) X(mosquitto_destroy) X(mosquitto_threaded_set)        \
+  X(mosquitto_will_set) X(mosquitto_username_pw_set) X(mosquitto_tls_set) \
+  X(mosquitto_connect_callback_set) X(mosquitto_disconnect_callback_set)  \
+  X(mosquitto_connect_async) X(mosquitto_reconnect_async)                \
+  X(mosquitto_loop) X(mosquitto_publish) X(mosquitto_disconnect)
+// clang-format on
+
+}  // namespace
+
+// The library's functions, found by name once it is loaded.
+struct MosquittoApi {
+#define TARNEX_MOSQUITTO_MEMBER(name) decltype(&::name) name = nullptr;
+  TARNEX_MOSQUITTO_FUNCTIONS(TARNEX_MOSQUITTO_MEMBER)
+#undef TARNEX_MOSQUITTO_MEMBER
+};
+
+namespace {
+
+// Loads and sets up the library once per process; nullptr, and *error
+// set, when it cannot.
+const MosquittoApi* Mosquitto(std::string* error) {
+  static std::string loadError;
+  static const MosquittoApi* const api = []() -> const MosquittoApi* {
+    void* handle = dlopen(kLibrary, RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+      const char* why = dlerror();
+      loadError = std::string("cannot load ") + kLibrary + ": " + (why ? why : "unknown error");
+      return nullptr;
+    }
+    static MosquittoApi loaded;
+#define TARNEX_MOSQUITTO_LOAD(name)                                            \
+  loaded.name = reinterpret_cast<decltype(loaded.name)>(dlsym(handle, #name)); \
+  if (!loaded.name) {                                                          \
+    loadError = std::string(kLibrary) + " has no " #name;                      \
+    return nullptr;                                                            \
+  }
+    TARNEX_MOSQUITTO_FUNCTIONS(TARNEX_MOSQUITTO_LOAD)
+#undef TARNEX_MOSQUITTO_LOAD
+    loaded.mosquitto_lib_init();
+    return &loaded;
   }();
-  (void)once;
+  if (!api && error) *error = loadError;
+  return api;
 }
 
 std::string Reason(int rc) {
   if (rc == MOSQ_ERR_ERRNO) return std::strerror(errno);
-  return mosquitto_strerror(rc);
+  return Mosquitto(nullptr)->mosquitto_strerror(rc);
 }
 }  // namespace
 
@@ -41,43 +85,48 @@ MqttPublisher::~MqttPublisher() {
     {
       const std::lock_guard lock(m_mutex);
       if (m_connected)
-        mosquitto_publish(m_mosq, nullptr, m_onlineTopic.c_str(), 5, "false", kQos, true);
+        m_api->mosquitto_publish(m_mosq, nullptr, m_onlineTopic.c_str(), 5, "false", kQos, true);
     }
-    mosquitto_disconnect(m_mosq);
+    m_api->mosquitto_disconnect(m_mosq);
     {
       const std::lock_guard lock(m_stopMutex);
       m_stopCv.notify_all();
     }
     if (m_thread.joinable()) m_thread.join();
-    mosquitto_destroy(m_mosq);
+    m_api->mosquitto_destroy(m_mosq);
   }
 }
 
 bool MqttPublisher::start() {
-  InitLibrary();
   const MqttSettings& s = m_settings;
+  std::string loadError;
+  m_api = Mosquitto(&loadError);
+  if (!m_api) {
+    event_log::Writef("MQTT: not publishing to %s: %s", m_where.c_str(), loadError.c_str());
+    return false;
+  }
   event_log::Writef("MQTT: publishing status to %s as %s (%s, user %s, password %s)",
                     m_where.c_str(), m_statusTopic.c_str(), s.CaFile.empty() ? "no TLS" : "TLS",
                     s.Username.empty() ? "none" : "set", s.Password.empty() ? "unset" : "set");
-  m_mosq = mosquitto_new(nullptr, true, this);
+  m_mosq = m_api->mosquitto_new(nullptr, true, this);
   int rc = m_mosq ? MOSQ_ERR_SUCCESS : MOSQ_ERR_NOMEM;
   // Our own thread drives the loop: the library must lock for it.
-  if (rc == MOSQ_ERR_SUCCESS) rc = mosquitto_threaded_set(m_mosq, true);
+  if (rc == MOSQ_ERR_SUCCESS) rc = m_api->mosquitto_threaded_set(m_mosq, true);
   if (rc == MOSQ_ERR_SUCCESS)
-    rc = mosquitto_will_set(m_mosq, m_onlineTopic.c_str(), 5, "false", kQos, true);
+    rc = m_api->mosquitto_will_set(m_mosq, m_onlineTopic.c_str(), 5, "false", kQos, true);
   if (rc == MOSQ_ERR_SUCCESS && !s.Username.empty())
-    rc = mosquitto_username_pw_set(m_mosq, s.Username.c_str(),
-                                   s.Password.empty() ? nullptr : s.Password.c_str());
+    rc = m_api->mosquitto_username_pw_set(m_mosq, s.Username.c_str(),
+                                          s.Password.empty() ? nullptr : s.Password.c_str());
   if (rc == MOSQ_ERR_SUCCESS && !s.CaFile.empty())
-    rc = mosquitto_tls_set(m_mosq, s.CaFile.c_str(), nullptr, nullptr, nullptr, nullptr);
+    rc = m_api->mosquitto_tls_set(m_mosq, s.CaFile.c_str(), nullptr, nullptr, nullptr, nullptr);
   if (rc != MOSQ_ERR_SUCCESS) {
     event_log::Writef("MQTT: not publishing: %s", Reason(rc).c_str());
-    if (m_mosq) mosquitto_destroy(m_mosq);
+    if (m_mosq) m_api->mosquitto_destroy(m_mosq);
     m_mosq = nullptr;
     return false;
   }
-  mosquitto_connect_callback_set(m_mosq, &MqttPublisher::OnConnect);
-  mosquitto_disconnect_callback_set(m_mosq, &MqttPublisher::OnDisconnect);
+  m_api->mosquitto_connect_callback_set(m_mosq, &MqttPublisher::OnConnect);
+  m_api->mosquitto_disconnect_callback_set(m_mosq, &MqttPublisher::OnDisconnect);
   m_thread = std::thread([this] { run(); });
   return true;
 }
@@ -90,19 +139,19 @@ void MqttPublisher::publishStatus(std::string json) {
 
 void MqttPublisher::publishLatestLocked() {
   if (m_latest.empty()) return;
-  mosquitto_publish(m_mosq, nullptr, m_statusTopic.c_str(), static_cast<int>(m_latest.size()),
-                    m_latest.data(), kQos, true);
+  m_api->mosquitto_publish(m_mosq, nullptr, m_statusTopic.c_str(),
+                           static_cast<int>(m_latest.size()), m_latest.data(), kQos, true);
 }
 
 void MqttPublisher::OnConnect(mosquitto* mosq, void* self, int rc) {
   auto* p = static_cast<MqttPublisher*>(self);
   if (rc != 0) {
     p->setState(State::kDown,
-                std::string("refused by the broker: ") + mosquitto_connack_string(rc));
+                std::string("refused by the broker: ") + p->m_api->mosquitto_connack_string(rc));
     return;
   }
   const std::lock_guard lock(p->m_mutex);
-  mosquitto_publish(mosq, nullptr, p->m_onlineTopic.c_str(), 4, "true", kQos, true);
+  p->m_api->mosquitto_publish(mosq, nullptr, p->m_onlineTopic.c_str(), 4, "true", kQos, true);
   p->m_connected = true;
   p->publishLatestLocked();
   p->setState(State::kUp, "");
@@ -138,12 +187,12 @@ void MqttPublisher::run() {
   bool everTried = false;
   while (!m_stopping) {
     // Name look-up and TCP connect happen here, never on the GUI thread.
-    int rc = everTried ? mosquitto_reconnect_async(m_mosq)
-                       : mosquitto_connect_async(m_mosq, m_settings.Host.c_str(), m_settings.Port,
-                                                 m_settings.KeepAlive);
+    int rc = everTried ? m_api->mosquitto_reconnect_async(m_mosq)
+                       : m_api->mosquitto_connect_async(m_mosq, m_settings.Host.c_str(),
+                                                        m_settings.Port, m_settings.KeepAlive);
     everTried = true;
     while (rc == MOSQ_ERR_SUCCESS && !m_stopping) {
-      rc = mosquitto_loop(m_mosq, kLoopTimeoutMs, 1);
+      rc = m_api->mosquitto_loop(m_mosq, kLoopTimeoutMs, 1);
       if (m_connected) backoff = 1;
     }
     m_connected = false;
@@ -153,6 +202,6 @@ void MqttPublisher::run() {
     backoff = std::min(backoff * 2, kMaxBackoffS);
   }
   // Lets the last publishes and the disconnect out.
-  for (int i = 0; i < 4 && mosquitto_loop(m_mosq, 50, 1) == MOSQ_ERR_SUCCESS; ++i) {
+  for (int i = 0; i < 4 && m_api->mosquitto_loop(m_mosq, 50, 1) == MOSQ_ERR_SUCCESS; ++i) {
   }
 }

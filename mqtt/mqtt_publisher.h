@@ -16,6 +16,7 @@
 #include "link/mqtt_settings.h"
 
 struct mosquitto;
+struct MosquittoApi;
 
 class MqttPublisher {
  public:
@@ -48,6 +49,7 @@ class MqttPublisher {
 
   MqttSettings m_settings;
   std::string m_statusTopic, m_onlineTopic, m_where;
+  const MosquittoApi* m_api = nullptr;  // set by start()
   mosquitto* m_mosq = nullptr;
   std::thread m_thread;
   std::atomic<bool> m_connected{false};

@@ -82,6 +82,8 @@ field() { dpkg-deb -f "$1" "$2"; }
 [ "$(dpkg-deb --ctrl-tarfile "$panel_deb" | tar -xOf - ./conffiles)" = /etc/tarnex/Tarnex.ini ] ||
   fail "/etc/tarnex/Tarnex.ini is not tarnex's only conffile"
 field "$panel_deb" Depends | grep -q 'libqt6widgets6' || fail "tarnex: no shared-library dependencies"
+# Loaded at run time only when publishing, so the shlibs scan cannot see it.
+field "$panel_deb" Depends | grep -q 'libmosquitto1' || fail "tarnex does not depend on libmosquitto1"
 for dep in "tarnex (>= $version)" xinit x11-xserver-utils xserver-xorg-core adduser; do
   field "$kiosk_deb" Depends | grep -qF "$dep" || fail "tarnex-kiosk does not depend on $dep"
 done

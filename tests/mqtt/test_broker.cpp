@@ -26,6 +26,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <mutex>
 #include <random>
 #include <thread>
@@ -36,6 +37,15 @@
 #include "sim/controller_model.h"
 
 namespace {
+
+// Whether a running process has a shared library of that name mapped.
+bool MapsLibrary(qint64 pid, const std::string& name) {
+  std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+  std::string line;
+  while (std::getline(maps, line))
+    if (line.find(name) != std::string::npos) return true;
+  return false;
+}
 
 using Clock = std::chrono::steady_clock;
 
@@ -371,6 +381,7 @@ TEST_F(BrokerTest, RetainedStatusFromTheSimulatorsFrameAndOfflineWhenKilled) {
   ASSERT_TRUE(live.waitFor([&](const Message& m) {
     return m.topic == topic("online") && m.payload == "true";
   })) << panelLog();
+  EXPECT_TRUE(MapsLibrary(m_panel.processId(), "libmosquitto"));  // the check above can see it
   const auto status = live.waitFor([&](const Message& m) {
     return m.topic == topic("status") && Json(m.payload)["error"].toObject()["code"].toInt() == 73;
   });
@@ -462,6 +473,8 @@ TEST_F(BrokerTest, WithoutAnMqttSectionNothingConnects) {
   std::printf("command frames without MQTT: %s\n", m_controller.gapSummary().c_str());
   EXPECT_EQ(m_broker->log().find("New connection"), std::string::npos) << m_broker->log();
   EXPECT_EQ(panelLog().find("MQTT"), std::string::npos) << panelLog();
+  // Nor is the library loaded (nor the TLS one it brings).
+  EXPECT_FALSE(MapsLibrary(m_panel.processId(), "libmosquitto")) << "without [Mqtt]";
   // The broker does log connections: a client of our own shows up.
   Subscriber probe(m_broker->port(), "x");
   ASSERT_TRUE(probe.ok());
