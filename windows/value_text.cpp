@@ -49,8 +49,12 @@ bool ValueText::paintGlyphs(QPainter& p) {
   GlyphImages& images = GlyphImages::Shared();
   if (m_fontId < 0) m_fontId = images.fontId(font().key());
   const QRgb colour = brush.color().rgba(), bg = background.color().rgba();
+  const QList<QGlyphRun> runs = line.glyphRuns();
+  std::size_t count = 0;
+  for (const QGlyphRun& run : runs) count += static_cast<std::size_t>(run.glyphIndexes().size());
+  if (!images.makeRoom(count)) return false;
   m_placed.clear();
-  for (const QGlyphRun& run : line.glyphRuns()) {
+  for (const QGlyphRun& run : runs) {
     const QList<quint32> glyphs = run.glyphIndexes();
     const QList<QPointF> positions = run.positions();
     const QRawFont rawFont = run.rawFont();
@@ -86,6 +90,17 @@ std::size_t GlyphImages::KeyHash::operator()(const Key& k) const noexcept {
         static_cast<std::size_t>(k.x64), static_cast<std::size_t>(k.y64)})
     h = h * 1000003u ^ v;
   return h;
+}
+
+bool GlyphImages::makeRoom(std::size_t count) {
+  if (m_images.size() + count <= kMaxImages) return true;
+  const auto now = std::chrono::steady_clock::now();
+  if (count > kMaxImages ||
+      (m_lastReset && now - *m_lastReset < std::chrono::seconds(kMinSecondsBetweenResets)))
+    return false;
+  m_images.clear();
+  m_lastReset = now;
+  return true;
 }
 
 int GlyphImages::fontId(const QString& fontKey) {

@@ -6,12 +6,16 @@
 // out as a label does and copies each glyph from an image that the same
 // painter call rendered once, at the same sub-pixel offset and colour, so
 // the pixels are those of the plain label. A disabled box, or one whose
-// glyphs would touch each other, draws as a plain label.
+// glyphs would touch each other, draws as a plain label; so does any box
+// while the images are at their limit (garbage positions from a flood
+// would otherwise fill memory with glyphs at every sub-pixel offset).
 #pragma once
 
 #include <QImage>
 #include <QPoint>
 #include <QRawFont>
+#include <chrono>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -27,9 +31,20 @@ class GlyphImages {
     QImage image;   // opaque, background around the ink
     QPoint offset;  // of its top-left corner from the whole-pixel position
   };
+  // About 14 KiB each at 96 px: a few MiB at most. The panel's own digits
+  // at their offsets need a few hundred.
+  static constexpr std::size_t kMaxImages = 512;
+  // At the limit the images are dropped and made anew, but not more often
+  // than this; meanwhile boxes draw as plain labels.
+  static constexpr int kMinSecondsBetweenResets = 10;
+
   static GlyphImages& Shared();
   // A small number for a font key, so that lookups compare integers.
   int fontId(const QString& fontKey);
+  // Whether `count` more images fit, dropping all when the limit is reached
+  // and the last drop is long enough ago. Images got before stay valid
+  // until the next call.
+  bool makeRoom(std::size_t count);
   const Image& get(const QRawFont& font, int fontId, QRgb colour, QRgb background, quint32 glyph,
                    int x64, int y64);
   std::size_t size() const { return m_images.size(); }
@@ -47,6 +62,7 @@ class GlyphImages {
   };
   std::vector<QString> m_fonts;
   std::unordered_map<Key, Image, KeyHash> m_images;
+  std::optional<std::chrono::steady_clock::time_point> m_lastReset;
 };
 
 class ValueText : public StaticText {
