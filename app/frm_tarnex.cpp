@@ -253,8 +253,9 @@ void TFrmTarnex::TimerDblClickTimer() {
   requestRedraw();
 }
 
-void TFrmTarnex::UdpRcvReceive(const std::string& datagram, const std::string& source, bool read) {
-  if (m_panel.UdpRcvReceive(datagram, source, read)) requestRedraw();
+void TFrmTarnex::UdpRcvReceive(const std::string& head, const std::string& source, bool read,
+                               std::size_t size) {
+  if (m_panel.UdpRcvReceive(head, source, read, size)) requestRedraw();
 }
 void TFrmTarnex::UdpSendError(const std::string& msg) {
   m_panel.UdpSendError(msg);

@@ -49,7 +49,12 @@ class TFrmTarnex : public QWidget {
 
   // The UDP link's events, bound by the program. A discarded datagram
   // draws nothing.
-  void UdpRcvReceive(const std::string& datagram, const std::string& source, bool read);
+  void UdpRcvReceive(const std::string& datagram, const std::string& source, bool read) {
+    UdpRcvReceive(datagram, source, read, datagram.size());
+  }
+  // `head`: the first bytes of a datagram of `size` bytes.
+  void UdpRcvReceive(const std::string& head, const std::string& source, bool read,
+                     std::size_t size);
   void UdpSendError(const std::string& msg);
   void UdpRcvError(const std::string& msg);
 

@@ -121,8 +121,9 @@ int main(int argc, char** argv) {
   // The start sequence opens the link before the main window exists: its
   // errors then go to the panel alone and are drawn with the first redraw.
   TFrmTarnex* panelWindow = nullptr;
-  link.onReceive = [&](const std::string& datagram, const std::string& source, bool read) {
-    if (panelWindow) panelWindow->UdpRcvReceive(datagram, source, read);
+  link.onReceive = [&](const std::string& head, const std::string& source, bool read,
+                       std::size_t size) {
+    if (panelWindow) panelWindow->UdpRcvReceive(head, source, read, size);
   };
   link.onSendError = [&](const std::string& msg) {
     if (panelWindow)
