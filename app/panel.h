@@ -201,6 +201,7 @@ class Panel {
   void applyStatusFrame(const StatusFrame& frame, std::string_view bytes);
   void linkLostTick();             // a tick that shows the link loss
   void linkBack();                 // an accepted status frame
+  void logErrorCode();             // a line for an error-code change, when one may go
   void activateAxis(t_Axis axis);  // SelectAxis without its checks and sound
   void valueBoxClick(t_Axis axis);
   void letterClick(t_Axis axis);
@@ -222,5 +223,14 @@ class Panel {
   bool m_stopOnSignal = false;
   bool m_framesSeen = false;        // a status frame was accepted since start
   int64_t m_linkLostAtMs = 0;       // MonotonicMs() of the tick that showed the loss
-  uint8_t m_reportedErrorCode = 0;  // the controller's error code as last logged
+  uint8_t m_reportedErrorCode = 0;  // the controller's error code as last seen
+  // Error-code lines: at most kErrorLinesPerWindow per window, so that
+  // garbage from the controller's address cannot flood the log; the rest
+  // is summed up in the next line.
+  static constexpr int kErrorLinesPerWindow = 10;
+  static constexpr int64_t kErrorWindowMs = 10000;
+  bool m_errorWindowOpen = false;
+  int64_t m_errorWindowMs = 0;  // MonotonicMs() at the window's start
+  int m_errorLinesInWindow = 0;
+  int m_errorChangesUnlogged = 0;
 };

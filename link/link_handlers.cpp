@@ -54,6 +54,7 @@ void Panel::TimerSendMessageTimer() {
   CountUp(s.Ticks);
   v.diagnose.TbxMsgOutCnt = FStr(s.Ticks);
   v.diagnose.TbxMsgOutLen = FStr(static_cast<int32_t>(frame.size()));
+  logErrorCode();
   if (s.CommunicationTimeout > 0) {
     --s.CommunicationTimeout;
   } else {
@@ -72,6 +73,25 @@ void Panel::linkLostTick() {
     event_log::Writef("link lost: no status frame from %s yet", s.RemoteIP.c_str());
   s.PositionsStale = true;
   PaintValueBoxes();
+}
+
+void Panel::logErrorCode() {
+  if (m_errorChangesUnlogged == 0) return;
+  const int64_t now = MonotonicMs();
+  if (!m_errorWindowOpen || now - m_errorWindowMs >= kErrorWindowMs) {
+    m_errorWindowOpen = true;
+    m_errorWindowMs = now;
+    m_errorLinesInWindow = 0;
+  }
+  if (m_errorLinesInWindow >= kErrorLinesPerWindow) return;  // the tick tries again
+  ++m_errorLinesInWindow;
+  const std::string text = ErrorText(m_reportedErrorCode);
+  if (m_errorChangesUnlogged > 1)
+    event_log::Writef("controller error %u: %s (after %d changes not logged)", m_reportedErrorCode,
+                      text.c_str(), m_errorChangesUnlogged - 1);
+  else
+    event_log::Writef("controller error %u: %s", m_reportedErrorCode, text.c_str());
+  m_errorChangesUnlogged = 0;
 }
 
 void Panel::linkBack() {
@@ -118,7 +138,8 @@ void Panel::applyStatusFrame(const StatusFrame& f, std::string_view m) {
   FoutBericht(f.error);
   if (f.error != m_reportedErrorCode) {
     m_reportedErrorCode = f.error;
-    event_log::Writef("controller error %u: %s", f.error, ErrorText(f.error).c_str());
+    ++m_errorChangesUnlogged;
+    logErrorCode();
   }
   s.SpindelIsAan = f.spindle == 1;
   s.VoedingIsAan = f.feed == 1;

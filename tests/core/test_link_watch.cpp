@@ -173,3 +173,36 @@ TEST_F(LinkWatchTest, OperatorAndTechnicianActionsAreLogged) {
 }
 
 }  // namespace
+
+// Garbage from the controller's address changes the error code with every
+// frame: the log keeps to ten lines in ten seconds and then sums up.
+TEST_F(LinkWatchTest, ErrorCodeLinesAreLimitedAndTheRestSummedUp) {
+  LogCapture log;
+  startWithClock();
+  log.clear();
+  StatusFrame f;
+  for (int i = 1; i <= 100; ++i) {
+    f.error = static_cast<uint8_t>(i);
+    receive(f);
+    panel->TimerSendMessageTimer();  // ticks in between change nothing here
+  }
+  ASSERT_EQ(log.lines().size(), 11u);  // "link up" and ten error lines
+  EXPECT_NE(log.lines()[10].find("controller error 10: "), std::string::npos);
+
+  nowMs += 9999;
+  panel->TimerSendMessageTimer();
+  EXPECT_EQ(log.lines().size(), 11u);
+  nowMs += 1;
+  panel->TimerSendMessageTimer();
+  ASSERT_EQ(log.lines().size(), 12u);
+  EXPECT_NE(log.lines()[11].find("controller error 100: "), std::string::npos);
+  EXPECT_NE(log.lines()[11].find("(after 89 changes not logged)"), std::string::npos);
+  panel->TimerSendMessageTimer();
+  EXPECT_EQ(log.lines().size(), 12u);  // nothing more to say
+
+  f.error = 0;
+  receive(f);  // the next change in the new window goes at once
+  ASSERT_EQ(log.lines().size(), 13u);
+  EXPECT_NE(log.lines()[12].find("controller error 0: Ok"), std::string::npos);
+  EXPECT_EQ(log.lines()[12].find("not logged"), std::string::npos);
+}
