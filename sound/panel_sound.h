@@ -7,9 +7,10 @@
 // before that thread is done is skipped. PlayMP3Sound() then
 // only swaps a pointer: the stream's callback, on PortAudio's own thread,
 // starts the new sound at its next buffer and so cuts off the one still
-// playing. Without a device, or without a readable file, the panel stays
-// silent for that sound. The opening thread writes one line to the log:
-// the device and which sound files were read, or "no sound" and why.
+// playing. After a second of silence the stream stops; the next sound
+// starts it again off the GUI thread, a few milliseconds later. Without a device, or without a
+// readable file, the panel stays silent for that sound. The opening thread writes one line to the
+// log: the device and which sound files were read, or "no sound" and why.
 #pragma once
 
 #include <atomic>
@@ -51,6 +52,7 @@ class PanelSound : public SoundSink {
 
   // The open output, or nullptr while silent (not ready, no device).
   const AudioOutput* Output() const { return Ready() ? m_output.get() : nullptr; }
+  AudioOutput* Output() { return Ready() ? m_output.get() : nullptr; }
 
  private:
   void Open();  // on the audio thread

@@ -20,6 +20,7 @@
 
 #include "child_process.h"
 #include "sound/mp3_decoder.h"
+#include "sound/panel_sound.h"
 #include "sound_files.h"
 
 namespace fs = std::filesystem;
@@ -127,9 +128,13 @@ const CaptureCase kCaptureCases[] = {
 };
 // clang-format on
 
-class Capture : public ::testing::TestWithParam<CaptureCase> {
+// A JACK server with the dummy driver for the whole suite.
+class JackDummy : public ::testing::Test {
  public:
   static void SetUpTestSuite() {
+    s_skip.clear();
+    s_error.clear();
+    s_env.clear();
     for (const char* tool : {"jackd", "jack_wait", "jack_rec", "jack_lsp"}) {
       s_tools[tool] = FindProgram(tool);
       if (s_tools[tool].empty()) {
@@ -200,6 +205,18 @@ class Capture : public ::testing::TestWithParam<CaptureCase> {
     if (HasFailure()) s_keep = true;
   }
 
+  static inline std::map<std::string, std::string> s_tools;
+  static inline std::string s_skip;
+  static inline std::string s_error;
+  static inline std::string s_dir;
+  static inline std::string s_server;
+  static inline std::vector<std::string> s_env;
+  static inline ChildProcess* s_jackd = nullptr;
+  static inline bool s_keep = false;
+};
+
+class Capture : public JackDummy, public ::testing::WithParamInterface<CaptureCase> {
+ protected:
   // Runs the helper with the click and `second`, records two seconds of
   // PortAudio's output and returns the recording.
   std::optional<Pcm> Record(const char* second, const std::string& name) {
@@ -261,15 +278,31 @@ class Capture : public ::testing::TestWithParam<CaptureCase> {
   }
 
   int m_rate = 0;
+};
 
-  static inline std::map<std::string, std::string> s_tools;
-  static inline std::string s_skip;
-  static inline std::string s_error;
-  static inline std::string s_dir;
-  static inline std::string s_server;
-  static inline std::vector<std::string> s_env;
-  static inline ChildProcess* s_jackd = nullptr;
-  static inline bool s_keep = false;
+// This process plays into the server itself, to look at the stream.
+class StreamOnJack : public JackDummy {
+ protected:
+  void SetUp() override {
+    JackDummy::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    for (const std::string& var : s_env) {
+      const size_t eq = var.find('=');
+      const std::string name = var.substr(0, eq);
+      if (name.rfind("JACK_", 0) == 0 || name.rfind("ALSA_", 0) == 0)
+        setenv(name.c_str(), var.c_str() + eq + 1, 1);
+    }
+  }
+
+  template <typename Done>
+  static bool WaitFor(Done done, Ms limit = Ms(10000)) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(Ms(2));
+    }
+    return true;
+  }
 };
 
 }  // namespace
@@ -339,3 +372,43 @@ INSTANTIATE_TEST_SUITE_P(Jack, Capture, ::testing::ValuesIn(kCaptureCases),
                          [](const ::testing::TestParamInfo<CaptureCase>& param) {
                            return CaseName(param.param);
                          });
+
+// A stream that renders only silence stops itself, and the next sound
+// starts it again: the newest of several taps is the one played.
+TEST_F(StreamOnJack, StopsAfterASecondOfSilenceAndTheNextSoundStartsIt) {
+  PanelSound sound(sound_files::kAssets);
+  sound.InitAudio();
+  sound.WaitUntilReady();
+  AudioOutput* out = sound.Output();
+  ASSERT_NE(out, nullptr) << "no output on the JACK server";
+  const Pcm click = DecodeMp3(sound_files::kAssets + "/click.mp3", out->Rate());
+  const Pcm ding = DecodeMp3(sound_files::kAssets + "/ding.mp3", out->Rate());
+  ASSERT_FALSE(click.samples.empty());
+  ASSERT_FALSE(ding.samples.empty());
+
+  // Silent from the start. No restart is under way while PortAudio is
+  // asked whether the stream runs.
+  const auto stopped = [&] { return out->Idle() && !out->Active(); };
+  // A second of silence, with room for a busy machine.
+  const Ms stopLimit(5000);
+  ASSERT_TRUE(WaitFor(stopped, stopLimit)) << "never stopped";
+  EXPECT_EQ(out->Restarts(), 0u);
+
+  sound.Sound_Click();
+  ASSERT_TRUE(WaitFor([&] {
+    return out->Restarts() == 1 && out->PlayedFrames() == click.samples.size();
+  })) << "the click was not played; restarts: "
+      << out->Restarts();
+  ASSERT_TRUE(WaitFor(stopped, stopLimit)) << "not stopped again";
+
+  sound.Sound_Click();
+  sound.Sound_Ding();
+  sound.Sound_Ding();
+  ASSERT_TRUE(WaitFor([&] {
+    return out->Restarts() == 2 && out->PlayedFrames() == ding.samples.size();
+  })) << "the ding was not played; restarts: "
+      << out->Restarts();
+  ASSERT_TRUE(WaitFor(stopped, stopLimit)) << "not stopped again";
+  EXPECT_EQ(out->Restarts(), 2u);
+  sound.UnloadAudio();
+}
