@@ -1,6 +1,8 @@
 // How long a tap waits for its sound: the time PlayMP3Sound takes to
 // return, next to what decoding a file and opening a stream per sound
-// would cost. Prints figures; asserts nothing.
+// would cost; what the stream costs running and stopped for silence, and
+// how much later the first sound after a quiet second starts. Prints
+// figures; asserts nothing.
 //
 //   bench_sound [FOLDER]      FOLDER holds click.mp3 and ding.mp3
 // Without an audio device PlayMP3Sound has nothing to do; run it with a
@@ -45,6 +47,15 @@ std::vector<double> Time(size_t n, F&& f) {
   return ns;
 }
 
+// Polls until `done`, for at most five seconds; the time it took.
+template <typename Done>
+Clock::duration Until(Done done) {
+  const auto t0 = Clock::now();
+  while (!done() && Clock::now() - t0 < std::chrono::seconds(5))
+    std::this_thread::sleep_for(std::chrono::microseconds(50));
+  return Clock::now() - t0;
+}
+
 // This process's CPU over `seconds` of sleeping, in % of one core.
 double IdleCpuPercent(int seconds) {
   const auto cpu = [] {
@@ -84,11 +95,37 @@ int main(int argc, char** argv) {
           else
             sound.Sound_Ding();
         }));
-  // What the open stream costs while nothing plays: its callback keeps
-  // running on the audio thread.
-  if (sound.Output() != nullptr) {
-    const double cpu = IdleCpuPercent(5);
-    std::printf("%-34s %.3f %% of a core\n", "CPU, stream open and silent", cpu);
+  if (AudioOutput* out = sound.Output()) {
+    // A silent sound keeps the stream running: what it would cost all day
+    // if it did not stop. Only on a device with a clock: ALSA's null device
+    // renders the minute in a moment.
+    const Pcm quiet{out->Rate(), std::vector<int16_t>(static_cast<size_t>(out->Rate()) * 60, 0)};
+    out->Play(quiet);
+    Until([&] { return out->PlayedFrames() > 0; });
+    std::printf("%-34s %.3f %% of a core\n", "CPU, stream running silent", IdleCpuPercent(5));
+    out->Stop();
+    Until([&] { return out->Idle() && !out->Active(); });
+    std::printf("%-34s %.3f %% of a core\n", "CPU, stream stopped for silence", IdleCpuPercent(5));
+
+    // Tap to first buffer rendered, from a stopped stream (and its restart
+    // done) and from a running one (taps there come right after a buffer).
+    const Pcm click = DecodeMp3(folder + "/click.mp3", out->Rate());
+    std::vector<double> cold;
+    std::vector<double> warm;
+    for (int i = 0; i < 8; ++i) {
+      out->Stop();  // sets the played frames back to 0
+      Until([&] { return out->PlayedFrames() == 0 && out->Idle() && !out->Active(); });
+      const size_t restarts = out->Restarts();
+      out->Play(click);
+      cold.push_back(
+          Ns(Until([&] { return out->Restarts() > restarts && out->PlayedFrames() > 0; })));
+      out->Play(quiet);
+      Until([&] { return out->PlayedFrames() > click.samples.size(); });
+      out->Play(click);
+      warm.push_back(Ns(Until([&] { return out->PlayedFrames() <= click.samples.size(); })));
+    }
+    Print("tap to first buffer, stopped", cold);
+    Print("tap to first buffer, running", warm);
   }
   sound.UnloadAudio();
   std::printf("%-34s %.3f %% of a core\n", "CPU, no stream", IdleCpuPercent(5));
