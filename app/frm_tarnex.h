@@ -58,9 +58,10 @@ class TFrmTarnex : public QWidget {
   void UdpSendError(const std::string& msg);
   void UdpRcvError(const std::string& msg);
 
-  // The three timers of the panel; started by the program before the window
-  // is shown, with one command frame at once. Each tick runs the handler below. The double-tap
-  // timer runs only while the double-tap key counts down: idle, its tick changes nothing.
+  // The three timers of the panel; started by the program before the
+  // window is shown, with one command frame at once. Each tick runs the
+  // handler below. The double-tap timer runs only while the double-tap key
+  // counts down: idle, its tick changes nothing.
   void startTimers();
   const QTimer& timerSendMessage() const { return m_timerSendMessage; }
   const QTimer& timerBlink() const { return m_timerBlink; }

@@ -18,42 +18,12 @@
 #include <QSocketNotifier>
 #include <QUdpSocket>
 #include <array>
-#include <concepts>
 #include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "app/ports.h"
-
-// What a receive event hands on per datagram: its first bytes (at most
-// UdpLink::kHeadBytes), the sender (dotted IPv4), whether anything could be
-// read, and the datagram's true size. A handler that has no use for the
-// size may take the first three only.
-template <class F>
-concept TakesDatagramSize =
-    std::invocable<F&, const std::string&, const std::string&, bool, std::size_t>;
-template <class F>
-concept TakesDatagram = std::invocable<F&, const std::string&, const std::string&, bool>;
-
-class ReceiveHandler {
- public:
-  ReceiveHandler() = default;
-  template <TakesDatagramSize F>
-  ReceiveHandler(F f) : m_fn(std::move(f)) {}
-  template <TakesDatagram F>
-  ReceiveHandler(F f)
-      : m_fn([f = std::move(f)](const std::string& head, const std::string& from, bool read,
-                                std::size_t) mutable { f(head, from, read); }) {}
-  explicit operator bool() const { return static_cast<bool>(m_fn); }
-  void operator()(const std::string& head, const std::string& from, bool read,
-                  std::size_t size) const {
-    m_fn(head, from, read, size);
-  }
-
- private:
-  std::function<void(const std::string&, const std::string&, bool, std::size_t)> m_fn;
-};
 
 class UdpLink : public QObject, public LinkPort {
   Q_OBJECT
@@ -78,7 +48,9 @@ class UdpLink : public QObject, public LinkPort {
   // One receive event: hands up to kMaxBatch pending datagrams to onReceive.
   void readPending();
 
-  ReceiveHandler onReceive;
+  // Per datagram: its first bytes (at most kHeadBytes), the sender (dotted
+  // IPv4), whether anything could be read, and the datagram's true size.
+  std::function<void(const std::string&, const std::string&, bool, std::size_t)> onReceive;
   std::function<void(const std::string&)> onSendError;
   std::function<void(const std::string&)> onRcvError;
 

@@ -33,7 +33,7 @@ TEST(UdpLink, ReceivesWithAPlainIPv4SourceAddress) {
   const uint16_t port = link.LocalPort();
   ASSERT_NE(port, 0);
   std::vector<std::pair<std::string, std::string>> received;
-  link.onReceive = [&](const std::string& d, const std::string& from, bool read) {
+  link.onReceive = [&](const std::string& d, const std::string& from, bool read, std::size_t) {
     EXPECT_TRUE(read);
     received.emplace_back(d, from);
   };
@@ -52,7 +52,9 @@ TEST(UdpLink, ListeningAgainOnItsPortKeepsTheSocket) {
   ASSERT_TRUE(link.Listen(0));
   const uint16_t port = link.LocalPort();
   std::vector<std::string> received;
-  link.onReceive = [&](const std::string& d, const std::string&, bool) { received.push_back(d); };
+  link.onReceive = [&](const std::string& d, const std::string&, bool, std::size_t) {
+    received.push_back(d);
+  };
   LoopbackSocket sender;
   sender.socket().writeDatagram("waiting", 7, QHostAddress("127.0.0.1"), port);
   ASSERT_TRUE(link.Listen(port));
@@ -149,24 +151,36 @@ TEST(UdpLink, AltIpSendsToTheAlternateAndBack) {
   EXPECT_EQ(next, QByteArray("m")) << "a command frame went to the alternate";
 }
 
-// Datagrams that wait together are all handled by the one receive event
-// that finds them: a check queued when the first one arrives runs only
-// after the last one was read.
-TEST(UdpLink, DatagramsWaitingTogetherAreAllReadInOneEvent) {
+// A panel started over a real link on a port the system picked.
+class UdpLinkPanel : public ::testing::Test {
+ protected:
+  UdpLinkPanel() : panel(sound, link, process, Options(controller)) {
+    panel.FormCreate();
+    port = link.LocalPort();
+  }
+  static PanelOptions Options(const LoopbackSocket& controller) {
+    PanelOptions options = LoopbackOptions("/nonexistent");
+    options.link.RemotePort = controller.port();
+    options.link.LocalPort = 0;  // the link binds a free port and says which
+    return options;
+  }
+
   LoopbackSocket controller;
   UdpLink link;
   RecordingSound sound;
   FakeProcess process;
-  PanelOptions options = LoopbackOptions("/nonexistent");
-  options.link.RemotePort = controller.port();
-  options.link.LocalPort = 0;  // the link binds a free port and says which
-  Panel panel(sound, link, process, options);
-  panel.FormCreate();
-  const uint16_t port = link.LocalPort();
+  Panel panel;
+  uint16_t port = 0;
+};
+
+// Datagrams that wait together are all handled by the one receive event
+// that finds them: a check queued when the first one arrives runs only
+// after the last one was read.
+TEST_F(UdpLinkPanel, DatagramsWaitingTogetherAreAllReadInOneEvent) {
   ASSERT_NE(port, 0);
 
   int countAfterFirstEvent = -1;
-  link.onReceive = [&](const std::string& d, const std::string& from, bool read) {
+  link.onReceive = [&](const std::string& d, const std::string& from, bool read, std::size_t) {
     panel.UdpRcvReceive(d, from, read);
     if (panel.s.InCount == 1)
       QMetaObject::invokeMethod(
@@ -194,7 +208,7 @@ TEST(UdpLink, OneReceiveEventReadsABoundedBatchAndTheRestFollows) {
   const uint16_t port = link.LocalPort();
   ASSERT_NE(port, 0);
   int received = 0;
-  link.onReceive = [&](const std::string&, const std::string&, bool) { ++received; };
+  link.onReceive = [&](const std::string&, const std::string&, bool, std::size_t) { ++received; };
   LoopbackSocket sender;
   const auto send = [&](int n) {
     for (int i = 0; i < n; ++i)
@@ -241,18 +255,8 @@ struct Received {
 // Only the first kHeadBytes of a datagram are copied, whatever its size, but
 // the handler learns the true size: the diagnose screen shows 60000 for a
 // 60000-byte datagram, and the status frame at its front is read.
-TEST(UdpLink, ABigDatagramArrivesAsItsFirstBytesWithItsTrueSize) {
+TEST_F(UdpLinkPanel, ABigDatagramArrivesAsItsFirstBytesWithItsTrueSize) {
   static_assert(UdpLink::kHeadBytes >= kStatusFrameSize);
-  LoopbackSocket controller;
-  UdpLink link;
-  RecordingSound sound;
-  FakeProcess process;
-  PanelOptions options = LoopbackOptions("/nonexistent");
-  options.link.RemotePort = controller.port();
-  options.link.LocalPort = 0;
-  Panel panel(sound, link, process, options);
-  panel.FormCreate();
-  const uint16_t port = link.LocalPort();
   ASSERT_NE(port, 0);
   std::vector<Received> got;
   link.onReceive = [&](const std::string& head, const std::string& from, bool read,

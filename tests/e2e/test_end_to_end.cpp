@@ -34,9 +34,8 @@ class EndToEnd : public ::testing::Test {
     options.link.RemotePort = static_cast<uint16_t>(listening.captured(1).toUInt());
     options.link.LocalPort = panelPort;  // bound above; the panel keeps that socket
     panel = std::make_unique<Panel>(sound, link, process, options);
-    link.onReceive = [this](const std::string& d, const std::string& from, bool read) {
-      panel->UdpRcvReceive(d, from, read);
-    };
+    link.onReceive = [this](const std::string& d, const std::string& from, bool read,
+                            std::size_t size) { panel->UdpRcvReceive(d, from, read, size); };
     panel->FormCreate();
     ASSERT_EQ(panel->v.diagnose.TbxConnected, "true");
     ASSERT_EQ(link.LocalPort(), panelPort);
