@@ -240,7 +240,10 @@ void TFrmTarnex::keepDblClickTimer() {
 }
 
 void TFrmTarnex::TimerSendMessageTimer() {
+  // Status frames the tick reads first are drawn with the tick's changes.
+  m_inTick = true;
   m_panel.TimerSendMessageTimer();
+  m_inTick = false;
   requestRedraw();
 }
 void TFrmTarnex::TimerBlinkTimer() {
@@ -267,7 +270,7 @@ void TFrmTarnex::UdpRcvError(const std::string& msg) {
 }
 
 void TFrmTarnex::requestRedraw() {
-  if (m_frameTimer.isActive()) return;
+  if (m_inTick || m_frameTimer.isActive()) return;
   if (onScreen()) return;
   const qint64 since = m_sinceRedraw.isValid() ? m_sinceRedraw.elapsed() : m_frameInterval;
   if (since >= m_frameInterval)

@@ -120,5 +120,6 @@ class TFrmTarnex : public QWidget {
   QElapsedTimer m_sinceRedraw;
   int m_frameInterval = kFrameIntervalMs;
   int m_redraws = 0;
+  bool m_inTick = false;  // no redraw halfway through the command tick
   std::optional<PanelView> m_drawnView;
 };

@@ -32,6 +32,9 @@ class LinkPort {
   // The port the receiving endpoint is bound to (the one the system picked
   // for Listen(0)); 0 while it is not bound.
   virtual uint16_t LocalPort() const { return 0; }
+  // Hands whatever has arrived to the handlers now, before a command frame
+  // is built from the state.
+  virtual void ReceivePending() {}
 };
 
 // Process-level actions of the clock box's quit.

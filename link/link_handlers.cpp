@@ -45,6 +45,7 @@ std::string Panel::BuildCommandFrame() {
 }
 
 void Panel::TimerSendMessageTimer() {
+  m_link.ReceivePending();  // the frame carries the newest status
   v.main.TbxTime.text = MyTime();
   const std::string frame = BuildCommandFrame();
   v.diagnose.TbxMsgOut = BytesView(frame, 20);

@@ -22,7 +22,11 @@ std::string BindErrorText(int err) {
 }
 }  // namespace
 
-UdpLink::UdpLink(QObject* parent) : QObject(parent) {}
+UdpLink::UdpLink(QObject* parent) : QObject(parent) {
+  m_pause.setSingleShot(true);
+  m_pause.setInterval(kPauseMs);
+  connect(&m_pause, &QTimer::timeout, this, [this] { receive(Clock::now()); });
+}
 
 UdpLink::~UdpLink() { closeReceiver(); }
 
@@ -38,6 +42,8 @@ void UdpLink::Connect(const std::string& ip, uint16_t port) {
 }
 
 void UdpLink::closeReceiver() {
+  m_pause.stop();
+  m_lastRead.reset();
   m_notifier.reset();
   if (m_rcv >= 0) ::close(m_rcv);
   m_rcv = -1;
@@ -80,7 +86,7 @@ bool UdpLink::Listen(uint16_t port) {
     m_head.reserve(kHeadBytes);
   }
   m_notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
-  connect(m_notifier.get(), &QSocketNotifier::activated, this, &UdpLink::readPending);
+  connect(m_notifier.get(), &QSocketNotifier::activated, this, [this] { receive(Clock::now()); });
   return true;
 }
 
@@ -94,8 +100,32 @@ void UdpLink::SendMessage(const std::string& frame) {
     onSendError(m_send->errorString().toStdString());
 }
 
-void UdpLink::readPending() {
-  if (m_rcv < 0) return;
+int UdpLink::receive(Clock::time_point now) {
+  const int n = readPending();
+  // Busy: several were waiting, or this one came right after the last.
+  const bool busy = n >= 2 || (n == 1 && m_lastRead &&
+                               now - *m_lastRead < std::chrono::milliseconds(kPauseMs / 2));
+  if (n > 0) m_lastRead = now;
+  if (n == kMaxBatch || !busy)
+    resume();  // more are waiting (the loop comes back at once), or all is quiet
+  else
+    pause();
+  return n;
+}
+
+void UdpLink::pause() {
+  if (!m_notifier) return;
+  m_notifier->setEnabled(false);
+  if (!m_pause.isActive()) m_pause.start();
+}
+
+void UdpLink::resume() {
+  m_pause.stop();
+  if (m_notifier) m_notifier->setEnabled(true);
+}
+
+int UdpLink::readPending() {
+  if (m_rcv < 0) return -1;
   Batch& b = *m_batch;
   for (int i = 0; i < kMaxBatch; ++i) {
     b.iov[i] = {b.heads[i].data(), kHeadBytes};
@@ -110,10 +140,10 @@ void UdpLink::readPending() {
   const int n = ::recvmmsg(m_rcv, b.msgs.data(), kMaxBatch, MSG_DONTWAIT | MSG_TRUNC, nullptr);
   if (n < 0) {
     const int err = errno;
-    if (err == EAGAIN || err == EINTR) return;  // the notifier comes back for the rest
+    if (err == EAGAIN || err == EINTR) return -1;  // the notifier comes back for the rest
     if (onRcvError) onRcvError(std::strerror(err));
     if (onReceive) onReceive(std::string(), std::string(), false, 0);
-    return;
+    return -1;
   }
   for (int i = 0; i < n; ++i) {
     const std::size_t size = b.msgs[i].msg_len;
@@ -129,4 +159,5 @@ void UdpLink::readPending() {
     }
     if (onReceive) onReceive(m_head, m_source, true, size);
   }
+  return n;
 }

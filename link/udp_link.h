@@ -16,11 +16,14 @@
 
 #include <QObject>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <QUdpSocket>
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/ports.h"
@@ -36,6 +39,7 @@ class UdpLink : public QObject, public LinkPort {
   std::string ListenError() const override { return m_listenError; }
   void SendMessage(const std::string& frame) override;
   uint16_t LocalPort() const override { return m_localPort; }
+  void ReceivePending() override { receive(Clock::now()); }
 
   static constexpr int kMaxBatch = 32;
   // Copied per datagram: far above a status frame, so that a controller's
@@ -45,8 +49,17 @@ class UdpLink : public QObject, public LinkPort {
   // draws (about 0.1 s at 20000 frames/s).
   static constexpr int kReceiveBuffer = 1 << 20;
 
-  // One receive event: hands up to kMaxBatch pending datagrams to onReceive.
-  void readPending();
+  static constexpr int kPauseMs = 4;
+
+  using Clock = std::chrono::steady_clock;
+  // One receive event at `now`: hands up to kMaxBatch pending datagrams to
+  // onReceive, then decides whether the next read waits for the notifier
+  // or for the end of a pause. The number read, -1 for none.
+  int receive(Clock::time_point now);
+  // Reads one batch whatever the pace; the number read, -1 for none.
+  int readPending();
+  // Whether reads wait for the pause to end rather than for the notifier.
+  bool paused() const { return m_pause.isActive(); }
 
   // Per datagram: its first bytes (at most kHeadBytes), the sender (dotted
   // IPv4), whether anything could be read, and the datagram's true size.
@@ -56,6 +69,8 @@ class UdpLink : public QObject, public LinkPort {
 
  private:
   void closeReceiver();
+  void pause();
+  void resume();
 
   std::unique_ptr<QUdpSocket> m_send;
   QHostAddress m_peer;
@@ -77,4 +92,6 @@ class UdpLink : public QObject, public LinkPort {
   std::string m_source;  // dotted form of m_sourceAddr
   in_addr_t m_sourceAddr = 0;
   bool m_sourceKnown = false;
+  QTimer m_pause;
+  std::optional<Clock::time_point> m_lastRead;
 };

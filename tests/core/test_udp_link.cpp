@@ -350,3 +350,75 @@ TEST(UdpLink, WaitingDatagramsComeInBatchesOfAtMost32InOrder) {
     EXPECT_EQ(got[i].from, i % 3 == 0 ? "127.0.0.2" : "127.0.0.1") << i;
   }
 }
+
+// Datagrams that come faster than one per pause are read every kPauseMs
+// rather than once each; at the controller's usual pace every one is read
+// as it comes. Driven by hand with the receive events' times.
+TEST(UdpLink, ABusyPortIsReadOncePerPauseAQuietOneAtOnce) {
+  using std::chrono::milliseconds;
+  struct Step {
+    int send;          // datagrams sent before this receive event
+    milliseconds at;   // the event's time
+    int read;          // datagrams it should read (-1: none)
+    bool pausedAfter;  // whether the next read waits for the pause
+  };
+  const struct {
+    const char* name;
+    std::vector<Step> steps;
+  } cases[] = {
+      {"20 per second",
+       {{1, milliseconds(0), 1, false},
+        {1, milliseconds(50), 1, false},
+        {1, milliseconds(100), 1, false}}},
+      {"1000 per second",
+       {{1, milliseconds(0), 1, false},
+        {1, milliseconds(1), 1, true},
+        {4, milliseconds(5), 4, true},
+        {0, milliseconds(9), -1, false},
+        {1, milliseconds(60), 1, false}}},
+      {"several waiting", {{3, milliseconds(0), 3, true}, {1, milliseconds(4), 1, false}}},
+      {"more than a batch",
+       {{40, milliseconds(0), UdpLink::kMaxBatch, false}, {0, milliseconds(0), 8, true}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    UdpLink link;
+    ASSERT_TRUE(link.Listen(0));
+    int received = 0;
+    link.onReceive = [&](const std::string&, const std::string&, bool, std::size_t) { ++received; };
+    LoopbackSocket sender;
+    const auto t0 = UdpLink::Clock::now();
+    for (const Step& step : c.steps) {
+      for (int i = 0; i < step.send; ++i)
+        ASSERT_EQ(
+            sender.socket().writeDatagram("s", 1, QHostAddress("127.0.0.1"), link.LocalPort()), 1);
+      EXPECT_EQ(link.receive(t0 + step.at), step.read) << step.at.count() << " ms";
+      EXPECT_EQ(link.paused(), step.pausedAfter) << step.at.count() << " ms";
+    }
+  }
+}
+
+// While the port pauses, the command tick still reads it first: its frame
+// is built from the newest status.
+TEST_F(UdpLinkPanel, TheCommandTickReadsWaitingStatusFirst) {
+  link.onReceive = [&](const std::string& d, const std::string& from, bool read, std::size_t size) {
+    panel.UdpRcvReceive(d, from, read, size);
+  };
+  LoopbackSocket sender;
+  const auto send = [&](int32_t x) {
+    StatusFrame f;
+    f.x = x;
+    const std::string frame = EncodeStatusFrame(f);
+    ASSERT_EQ(sender.socket().writeDatagram(frame.data(), static_cast<qint64>(frame.size()),
+                                            QHostAddress("127.0.0.1"), port),
+              static_cast<qint64>(frame.size()));
+  };
+  send(1000);
+  send(2000);
+  ASSERT_EQ(link.receive(UdpLink::Clock::now()), 2);
+  ASSERT_TRUE(link.paused());
+  send(3000);
+  panel.TimerSendMessageTimer();
+  EXPECT_EQ(panel.s.Xval, 3000);
+  EXPECT_EQ(panel.s.InCount, 3);
+}
