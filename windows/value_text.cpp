@@ -1,6 +1,7 @@
 #include "windows/value_text.h"
 
 #include <QGlyphRun>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QRawFont>
 #include <QTextLayout>
@@ -9,29 +10,69 @@
 ValueText::ValueText(QWidget* parent) : StaticText(parent) {}
 
 void ValueText::paintEvent(QPaintEvent* e) {
+  m_fromGlyphs = layOut();
+  if (!m_fromGlyphs) {
+    QLabel::paintEvent(e);
+    return;
+  }
   QPainter p(this);
-  m_fromGlyphs = isEnabled() && paintGlyphs(p);
-  if (m_fromGlyphs) return;
-  p.end();
-  QLabel::paintEvent(e);
+  const QRect area = e->rect();
+  for (const Placed& g : m_layout.placed)
+    if (!g.glyph->image.isNull() && area.intersects(g.rect())) p.drawImage(g.at, g.glyph->image);
 }
 
 void ValueText::changeEvent(QEvent* e) {
-  if (e->type() == QEvent::FontChange) m_fontId = -1;
+  if (e->type() == QEvent::FontChange) {
+    m_fontId = -1;
+    m_layoutValid = false;
+  }
   StaticText::changeEvent(e);
 }
 
-bool ValueText::paintGlyphs(QPainter& p) {
+void ValueText::setValueText(const QString& t) {
+  if (t == text()) return;
+  const bool drawnFromGlyphs = m_fromGlyphs && layOut();
+  const std::vector<Placed> before = drawnFromGlyphs ? m_layout.placed : std::vector<Placed>{};
+  const unsigned generation = GlyphImages::Shared().generation();
+  // QLabel repaints the whole box for a new text: not while it is set.
+  const bool wasDisabled = testAttribute(Qt::WA_UpdatesDisabled);
+  setAttribute(Qt::WA_UpdatesDisabled, true);
+  setText(t);
+  setAttribute(Qt::WA_UpdatesDisabled, wasDisabled);
+  if (!drawnFromGlyphs || !layOut() || GlyphImages::Shared().generation() != generation ||
+      before.size() != m_layout.placed.size()) {
+    update();
+    return;
+  }
+  QRegion changed;
+  for (std::size_t i = 0; i < before.size(); ++i)
+    if (!(before[i] == m_layout.placed[i]))
+      changed += QRegion(before[i].rect()) + m_layout.placed[i].rect();
+  update(changed);
+}
+
+bool ValueText::layOut() {
+  if (!isEnabled()) return false;
   const QString t = text();
   // The colours the label's own paint would use: palette() is set to the
   // widget's current colour group.
   const QPalette& pal = palette();
   const QBrush& brush = pal.brush(foregroundRole());
   const QBrush& background = pal.brush(backgroundRole());
-  if (t.isEmpty() || brush.style() != Qt::SolidPattern) return t.isEmpty();
+  if (t.isEmpty() || brush.style() != Qt::SolidPattern) return false;
   // Glyph images carry the background: only over a plain, filled one.
   if (!autoFillBackground() || background.style() != Qt::SolidPattern || !background.isOpaque())
     return false;
+
+  GlyphImages& images = GlyphImages::Shared();
+  if (m_fontId < 0) m_fontId = images.fontId(font().key());
+  const QRgb colour = brush.color().rgba(), bg = background.color().rgba();
+  const QRect r = contentsRect();
+  Layout& l = m_layout;
+  if (m_layoutValid && l.text == t && l.fontId == m_fontId && l.contents == r &&
+      l.colour == colour && l.background == bg && l.generation == images.generation())
+    return true;
+  m_layoutValid = false;
 
   // As the label's plain text: one line, centred in the contents, at the top.
   QTextLayout layout(t, font(), this);
@@ -42,18 +83,14 @@ bool ValueText::paintGlyphs(QPainter& p) {
   QTextLine line = layout.createLine();
   line.setLineWidth(0x01000000);
   layout.endLayout();
-  const QRect r = contentsRect();
   if (line.horizontalAdvance() > r.width()) return false;  // clipped: the label's own way
   const QPointF origin(r.x() + (r.width() - line.horizontalAdvance()) / 2, r.y());
 
-  GlyphImages& images = GlyphImages::Shared();
-  if (m_fontId < 0) m_fontId = images.fontId(font().key());
-  const QRgb colour = brush.color().rgba(), bg = background.color().rgba();
   const QList<QGlyphRun> runs = line.glyphRuns();
   std::size_t count = 0;
   for (const QGlyphRun& run : runs) count += static_cast<std::size_t>(run.glyphIndexes().size());
   if (!images.makeRoom(count)) return false;
-  m_placed.clear();
+  l.placed.clear();
   for (const QGlyphRun& run : runs) {
     const QList<quint32> glyphs = run.glyphIndexes();
     const QList<QPointF> positions = run.positions();
@@ -64,17 +101,22 @@ bool ValueText::paintGlyphs(QPainter& p) {
       const int x64 = static_cast<int>(at.x() * 64), y64 = static_cast<int>(at.y() * 64);
       const GlyphImages::Image& g =
           images.get(rawFont, m_fontId, colour, bg, glyphs[i], x64 & 63, y64 & 63);
-      m_placed.push_back({&g, QPoint(x64 >> 6, y64 >> 6) + g.offset});
+      l.placed.push_back({&g, QPoint(x64 >> 6, y64 >> 6) + g.offset});
     }
   }
   // Ink of neighbours in one pixel blends differently from one outline.
-  for (std::size_t i = 0; i < m_placed.size(); ++i) {
-    const QRect a(m_placed[i].at, m_placed[i].glyph->image.size());
-    for (std::size_t j = i + 1; j < m_placed.size(); ++j)
-      if (a.intersects(QRect(m_placed[j].at, m_placed[j].glyph->image.size()))) return false;
+  for (std::size_t i = 0; i < l.placed.size(); ++i) {
+    const QRect a = l.placed[i].rect();
+    for (std::size_t j = i + 1; j < l.placed.size(); ++j)
+      if (a.intersects(l.placed[j].rect())) return false;
   }
-  for (const Placed& g : m_placed)
-    if (!g.glyph->image.isNull()) p.drawImage(g.at, g.glyph->image);
+  l.text = t;
+  l.fontId = m_fontId;
+  l.contents = r;
+  l.colour = colour;
+  l.background = bg;
+  l.generation = images.generation();
+  m_layoutValid = true;
   return true;
 }
 
@@ -99,8 +141,15 @@ bool GlyphImages::makeRoom(std::size_t count) {
       (m_lastReset && now - *m_lastReset < std::chrono::seconds(kMinSecondsBetweenResets)))
     return false;
   m_images.clear();
+  ++m_generation;
   m_lastReset = now;
   return true;
+}
+
+void GlyphImages::clear() {
+  m_images.clear();
+  ++m_generation;
+  m_lastReset.reset();
 }
 
 int GlyphImages::fontId(const QString& fontKey) {

@@ -9,6 +9,10 @@
 // glyphs would touch each other, draws as a plain label; so does any box
 // while the images are at their limit (garbage positions from a flood
 // would otherwise fill memory with glyphs at every sub-pixel offset).
+//
+// A new text repaints only the glyphs that changed (a position that counts
+// up mostly changes its last digit or two): less to fill, copy and hand to
+// the display server on every redraw.
 #pragma once
 
 #include <QImage>
@@ -45,9 +49,13 @@ class GlyphImages {
   // and the last drop is long enough ago. Images got before stay valid
   // until the next call.
   bool makeRoom(std::size_t count);
+  // Drops every image now, whatever the last drop.
+  void clear();
   const Image& get(const QRawFont& font, int fontId, QRgb colour, QRgb background, quint32 glyph,
                    int x64, int y64);
   std::size_t size() const { return m_images.size(); }
+  // Counts the drops: images got before a change are gone.
+  unsigned generation() const { return m_generation; }
 
  private:
   struct Key {
@@ -63,12 +71,17 @@ class GlyphImages {
   std::vector<QString> m_fonts;
   std::unordered_map<Key, Image, KeyHash> m_images;
   std::optional<std::chrono::steady_clock::time_point> m_lastReset;
+  unsigned m_generation = 0;
 };
 
 class ValueText : public StaticText {
   Q_OBJECT
  public:
   explicit ValueText(QWidget* parent);
+
+  // Shows `text`, asking a repaint only of the glyphs that changed when
+  // both texts are drawn from glyph images, else of the whole box.
+  void setValueText(const QString& text);
 
   // How the last paint went: from glyph images or as a plain label.
   bool lastPaintFromGlyphs() const { return m_fromGlyphs; }
@@ -81,9 +94,24 @@ class ValueText : public StaticText {
   struct Placed {
     const GlyphImages::Image* glyph;
     QPoint at;
+    QRect rect() const { return {at, glyph->image.size()}; }
+    bool operator==(const Placed&) const = default;
   };
-  bool paintGlyphs(QPainter& p);
+  // The glyphs of a text as laid out for one box look: valid while the
+  // text, font, contents, colours and the images' generation stay.
+  struct Layout {
+    QString text;
+    int fontId = -1;
+    QRect contents;
+    QRgb colour = 0, background = 0;
+    unsigned generation = 0;
+    std::vector<Placed> placed;
+  };
+  // Lays out the current text into m_layout unless it is still valid;
+  // false when the box must draw as a plain label.
+  bool layOut();
   bool m_fromGlyphs = false;
-  int m_fontId = -1;             // in GlyphImages; -1 until the first paint
-  std::vector<Placed> m_placed;  // reused by every paint
+  int m_fontId = -1;  // in GlyphImages; -1 until the first paint
+  Layout m_layout;
+  bool m_layoutValid = false;
 };

@@ -10,6 +10,8 @@
 #include <QStyleOption>
 #include <QWindow>
 
+#include "windows/value_text.h"
+
 QFont ArialPx(int pixels, bool bold) {
   QFont f(QStringLiteral("Arial"));
   f.setPixelSize(pixels);
@@ -119,7 +121,9 @@ void ShowCursor(QWidget* w, bool hidden) {
 namespace {
 
 void SetText(QWidget* w, const QString& text) {
-  if (auto* label = qobject_cast<QLabel*>(w))
+  if (auto* value = qobject_cast<ValueText*>(w))
+    value->setValueText(text);
+  else if (auto* label = qobject_cast<QLabel*>(w))
     label->setText(text);
   else if (auto* line = qobject_cast<QLineEdit*>(w))
     line->setText(text);

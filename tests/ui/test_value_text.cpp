@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QPaintEvent>
+#include <QScreen>
+#include <QTest>
 #include <type_traits>
 #include <vector>
 
@@ -90,4 +93,61 @@ TEST(ValueText, GlyphImagesStopAtTheirLimitAndBoxesThenDrawPlain) {
   EXPECT_FALSE(box.lastPaintFromGlyphs());
   EXPECT_EQ(images.size(), GlyphImages::kMaxImages);
   EXPECT_EQ(shot, Render<StaticText>("+123.456", clLime, {452, 110}));
+  images.clear();  // the other tests draw from images
+}
+
+namespace {
+// The regions a widget is asked to paint.
+class PaintRegions : public QObject {
+ public:
+  explicit PaintRegions(QWidget* w) { w->installEventFilter(this); }
+  QRegion all;
+  int paints = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Paint) {
+      all += static_cast<QPaintEvent*>(e)->region();
+      ++paints;
+    }
+    return false;
+  }
+};
+}  // namespace
+
+// A new text repaints the glyphs that changed and nothing else, and the
+// screen then shows what a whole paint of the new text shows.
+TEST(ValueText, ANewTextRepaintsOnlyTheGlyphsThatChanged) {
+  const QSize size(452, 110);
+  ValueText box(nullptr);
+  box.setFont(ArialPx(96, false));
+  box.setGeometry(QRect(QPoint(60, 0), size));
+  ControlView shown{"+123.458", clBlack, clLime};
+  ShowControl(&box, shown, nullptr);
+  box.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return box.lastPaintFromGlyphs(); }, 2000));
+
+  const struct {
+    const char* to;
+    int maxWidth;  // of the repainted area, in pixels
+  } changes[] = {
+      {"+123.451", 70},   // a narrower last digit: the old ink goes too
+      {"+123.461", 140},  // two digits
+      {"-123.461", 452},  // a narrower sign moves every glyph
+      {"-000.000", 452}, {"+888.888", 452},
+  };
+  for (const auto& c : changes) {
+    SCOPED_TRACE(std::string(shown.text) + " to " + c.to);
+    PaintRegions painted(&box);
+    const ControlView before = shown;
+    shown.text = c.to;
+    ShowControl(&box, shown, &before);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return painted.paints > 0; }, 2000));
+    EXPECT_TRUE(box.lastPaintFromGlyphs());
+    EXPECT_LE(painted.all.boundingRect().width(), c.maxWidth);
+    const QImage screen = box.screen()->grabWindow(box.winId()).toImage();
+    EXPECT_EQ(screen.convertToFormat(QImage::Format_RGB32),
+              Render<ValueText>(c.to, clLime, size).convertToFormat(QImage::Format_RGB32));
+  }
 }
