@@ -85,6 +85,11 @@ int main(int argc, char** argv) {
   // sees only the program name. Qt's own settings come through its
   // environment variables.
   int qtArgc = 1;
+  // Redraws hand the X server a few changed glyphs at a time: through the
+  // socket that is one write, while a shared-memory image costs a round trip
+  // before every repaint (the server must be done reading it) and a window-
+  // sized segment. Set in the environment, Qt's variable is left as it is.
+  if (!HasEnv("QT_XCB_NO_MITSHM")) qputenv("QT_XCB_NO_MITSHM", "1");
   QApplication app(qtArgc, argv);
   displayProbe.reset();  // Qt holds its own connection now
   // From here a service manager's SIGTERM (or ^C, or a closed terminal)

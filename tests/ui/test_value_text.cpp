@@ -39,7 +39,8 @@ TEST(ValueText, GlyphImagesGiveThePlainLabelsPixels) {
   };
   const Box boxes[] = {
       {{452, 110},
-       {"+000.000", "-001.000", "+123.456", "-987.654", "+090.000", "-000.001", "+888.888"}},
+       {"+000.000", "-001.000", "+123.456", "-987.654", "+090.000", "-000.001", "+888.888",
+        "+111.111", "-710.117"}},
       {{207, 110}, {"005", "050", "500", "123"}},  // the feed rate
   };
   const Color colours[] = {clLime, clRed, clMedGray, clGray, clWhite};
