@@ -170,9 +170,12 @@ void ValueText::changeEvent(QEvent* e) {
 
 void ValueText::setValueText(const QString& t) {
   if (t == text()) return;
-  const bool drawnFromGlyphs = m_fromGlyphs && layOut();
-  const std::vector<Placed> before = drawnFromGlyphs ? m_layout.placed : std::vector<Placed>{};
   const unsigned generation = GlyphImages::Shared().generation();
+  // Only the glyphs on screen can be compared: those of the last paint, while
+  // its images are all still there.
+  const bool drawnFromGlyphs = m_fromGlyphs && m_layoutValid && m_layout.text == text() &&
+                               m_layout.generation == generation && layOut();
+  const std::vector<Placed> before = drawnFromGlyphs ? m_layout.placed : std::vector<Placed>{};
   // QLabel repaints the whole box for a new text: not while it is set.
   const bool wasDisabled = testAttribute(Qt::WA_UpdatesDisabled);
   setAttribute(Qt::WA_UpdatesDisabled, true);
@@ -249,7 +252,7 @@ bool ValueText::layOut() {
   }
   const QPointF origin(r.x() + (r.width() - advance) / 2, r.y());
 
-  if (!images.makeRoom(m_glyphs.size())) {
+  if (m_glyphs.size() > GlyphImages::kMaxImages) {  // could not all be kept at once
     m_runFonts.clear();
     return false;
   }
@@ -293,22 +296,15 @@ std::size_t GlyphImages::KeyHash::operator()(const Key& k) const noexcept {
   return h;
 }
 
-bool GlyphImages::makeRoom(std::size_t count) {
-  if (m_images.size() + count <= kMaxImages) return true;
-  const auto now = std::chrono::steady_clock::now();
-  if (count > kMaxImages ||
-      (m_lastReset && now - *m_lastReset < std::chrono::seconds(kMinSecondsBetweenResets)))
-    return false;
-  m_images.clear();
+void GlyphImages::clear() {
+  m_index.clear();
+  m_entries.clear();
   ++m_generation;
-  m_lastReset = now;
-  return true;
 }
 
-void GlyphImages::clear() {
-  m_images.clear();
-  ++m_generation;
-  m_lastReset.reset();
+bool GlyphImages::contains(int fontId, QRgb colour, QRgb background, quint32 glyph, int x64,
+                           int y64) const {
+  return m_index.contains(Key{fontId, colour, background, glyph, x64, y64});
 }
 
 int GlyphImages::fontId(const QString& fontKey) {
@@ -321,8 +317,10 @@ int GlyphImages::fontId(const QString& fontKey) {
 const GlyphImages::Image& GlyphImages::get(const QRawFont& font, int fontId, QRgb colour,
                                            QRgb background, quint32 glyph, int x64, int y64) {
   const Key key{fontId, colour, background, glyph, x64, y64};
-  auto it = m_images.find(key);
-  if (it != m_images.end()) return it->second;
+  if (const auto it = m_index.find(key); it != m_index.end()) {
+    m_entries.splice(m_entries.begin(), m_entries, it->second);
+    return it->second->image;
+  }
 
   // Painted with room around the ink for antialiasing and the fraction.
   const QRect area = font.boundingRect(glyph).toAlignedRect().adjusted(-2, -2, 3, 3);
@@ -358,5 +356,12 @@ const GlyphImages::Image& GlyphImages::get(const QRawFont& font, int fontId, QRg
     p.drawImage(QPoint(0, 0), canvas, QRect(left, top, image.image.width(), image.image.height()));
     image.offset = area.topLeft() + QPoint(left, top);
   }
-  return m_images.emplace(key, std::move(image)).first->second;
+  if (m_index.size() >= kMaxImages) {
+    m_index.erase(m_entries.back().key);
+    m_entries.pop_back();
+    ++m_generation;
+  }
+  m_entries.push_front({key, std::move(image)});
+  m_index.emplace(key, m_entries.begin());
+  return m_entries.front().image;
 }

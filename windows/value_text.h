@@ -18,7 +18,6 @@
 #include <QImage>
 #include <QPoint>
 #include <QRawFont>
-#include <chrono>
 #include <list>
 #include <optional>
 #include <unordered_map>
@@ -36,26 +35,21 @@ class GlyphImages {
     QImage image;   // opaque, background around the ink
     QPoint offset;  // of its top-left corner from the whole-pixel position
   };
-  // About 14 KiB each at 96 px: a few MiB at most. The panel's own digits
-  // at their offsets need a few hundred.
-  static constexpr std::size_t kMaxImages = 512;
-  // At the limit the images are dropped and made anew, but not more often
-  // than this; meanwhile boxes draw as plain labels.
-  static constexpr int kMinSecondsBetweenResets = 10;
+  // About 14 KiB each at 96 px: 3.5 MiB at most. The boxes show some
+  // sixty at a time; the rest are the glyphs of recent values.
+  static constexpr std::size_t kMaxImages = 256;
 
   static GlyphImages& Shared();
   // A small number for a font key, so that lookups compare integers.
   int fontId(const QString& fontKey);
-  // Whether `count` more images fit, dropping all when the limit is reached
-  // and the last drop is long enough ago. Images got before stay valid
-  // until the next call.
-  bool makeRoom(std::size_t count);
-  // Drops every image now, whatever the last drop.
-  void clear();
+  // The image, made if it is not there yet; at the limit the one used
+  // longest ago goes. References stay valid while generation() stays.
   const Image& get(const QRawFont& font, int fontId, QRgb colour, QRgb background, quint32 glyph,
                    int x64, int y64);
-  std::size_t size() const { return m_images.size(); }
-  // Counts the drops: images got before a change are gone.
+  bool contains(int fontId, QRgb colour, QRgb background, quint32 glyph, int x64, int y64) const;
+  void clear();
+  std::size_t size() const { return m_index.size(); }
+  // Counts the drops: images got before a change may be gone.
   unsigned generation() const { return m_generation; }
 
  private:
@@ -69,9 +63,13 @@ class GlyphImages {
   struct KeyHash {
     std::size_t operator()(const Key& k) const noexcept;
   };
+  struct Entry {
+    Key key;
+    Image image;
+  };
   std::vector<QString> m_fonts;
-  std::unordered_map<Key, Image, KeyHash> m_images;
-  std::optional<std::chrono::steady_clock::time_point> m_lastReset;
+  std::list<Entry> m_entries;  // the most recently used first
+  std::unordered_map<Key, std::list<Entry>::iterator, KeyHash> m_index;
   unsigned m_generation = 0;
 };
 

@@ -65,36 +65,30 @@ TEST(ValueText, GlyphImagesGiveThePlainLabelsPixels) {
   }
 }
 
-// Garbage positions (a flood from the controller's address) bring glyphs at
-// every sub-pixel offset: the images stop at their limit, are dropped once,
-// and until a later drop the boxes draw as plain labels, with their pixels.
-TEST(ValueText, GlyphImagesStopAtTheirLimitAndBoxesThenDrawPlain) {
+// Garbage positions (a flood from the controller's address), or a day of
+// moving, bring glyphs at many sub-pixel offsets: the images stop at their
+// limit, the one used longest ago making room, and boxes keep drawing from
+// images with the plain label's pixels.
+TEST(ValueText, AtTheLimitTheImageUsedLongestAgoMakesRoom) {
   GlyphImages& images = GlyphImages::Shared();
+  images.clear();
   const QRawFont font = QRawFont::fromFont(ArialPx(96, false));
   const quint32 eight = font.glyphIndexesForString("8").value(0);
   const int id = images.fontId(QStringLiteral("limit test"));
-  const auto fill = [&] {
-    for (QRgb colour = 0xff000001; images.size() < GlyphImages::kMaxImages; ++colour)
-      for (int x64 = 0; x64 < 64 && images.size() < GlyphImages::kMaxImages; ++x64)
-        images.get(font, id, colour, 0xff000000, eight, x64, 0);
-  };
-  fill();
-  EXPECT_FALSE(images.makeRoom(GlyphImages::kMaxImages + 1));  // never fits
-  ASSERT_TRUE(images.makeRoom(1));  // the first time at the limit: all dropped
-  EXPECT_EQ(images.size(), 0u);
+  // Stand-ins told apart by their colour, made in this order.
+  const auto colour = [](std::size_t i) { return static_cast<QRgb>(0xff000001u + i); };
+  for (std::size_t i = 0; i < GlyphImages::kMaxImages; ++i)
+    images.get(font, id, colour(i), 0xff000000, eight, 0, 0);
+  ASSERT_EQ(images.size(), GlyphImages::kMaxImages);
+  images.get(font, id, colour(0), 0xff000000, eight, 0, 0);  // the oldest, used again
 
-  fill();
-  EXPECT_FALSE(images.makeRoom(1));  // dropped a moment ago: not again yet
+  const QImage shot = Render<ValueText>("+123.456", clLime, {452, 110});
   EXPECT_EQ(images.size(), GlyphImages::kMaxImages);
-  ValueText box(nullptr);
-  box.setFont(ArialPx(96, false));
-  box.resize(452, 110);
-  ShowControl(&box, ControlView{"+123.456", clBlack, clLime}, nullptr);
-  const QImage shot = box.grab().toImage();
-  EXPECT_FALSE(box.lastPaintFromGlyphs());
-  EXPECT_EQ(images.size(), GlyphImages::kMaxImages);
+  EXPECT_TRUE(images.contains(id, colour(0), 0xff000000, eight, 0, 0));
+  EXPECT_FALSE(images.contains(id, colour(1), 0xff000000, eight, 0, 0));
+  EXPECT_TRUE(images.contains(id, colour(GlyphImages::kMaxImages - 1), 0xff000000, eight, 0, 0));
   EXPECT_EQ(shot, Render<StaticText>("+123.456", clLime, {452, 110}));
-  images.clear();  // the other tests draw from images
+  images.clear();
 }
 
 namespace {
