@@ -9,6 +9,14 @@
 // taps; the notifier fires again for the rest. Only the first kHeadBytes of
 // each datagram are copied (a status frame is 91 bytes); the handler still
 // learns its true size.
+//
+// In a burst (several datagrams waiting, or one less than 2 ms after the
+// last) the notifier rests and the port is read every kPauseMs instead:
+// each wake-up of the GUI thread costs more than decoding a frame, and
+// nothing is drawn faster than the screen anyway. At the controller's usual
+// 20 frames a second every frame is read as it comes. The command tick reads
+// the port before it builds its frame (ReceivePending), so that the frame
+// carries the newest status.
 #pragma once
 
 #include <netinet/in.h>
