@@ -12,22 +12,40 @@
 
 namespace {
 
-// One line of `text` as the label lays it out: its width and its glyphs.
-struct Shaped {
+// One line of text laid out: each glyph from the line's left end, and the
+// line's width.
+struct Line {
+  struct Glyph {
+    QRawFont font;
+    quint32 index = 0;
+    QPointF position;
+    bool operator==(const Glyph&) const = default;
+  };
+  std::vector<Glyph> glyphs;
   qreal advance = 0;
-  QList<QGlyphRun> runs;
+  bool operator==(const Line&) const = default;
 };
 
-Shaped ShapeLine(const QString& text, const QFont& font) {
+// `text` as the label lays it out: one line, left to right.
+Line ShapeLine(const QString& text, const QFont& font) {
   QTextLayout layout(text, font);
   QTextOption option;
   option.setTextDirection(Qt::LeftToRight);
   layout.setTextOption(option);
   layout.beginLayout();
-  QTextLine line = layout.createLine();
-  line.setLineWidth(0x01000000);
+  QTextLine textLine = layout.createLine();
+  textLine.setLineWidth(0x01000000);
   layout.endLayout();
-  return {line.horizontalAdvance(), line.glyphRuns()};
+  Line line;
+  line.advance = textLine.horizontalAdvance();
+  for (const QGlyphRun& run : textLine.glyphRuns()) {
+    const QRawFont raw = run.rawFont();
+    const QList<quint32> indexes = run.glyphIndexes();
+    const QList<QPointF> positions = run.positions();
+    for (qsizetype i = 0; i < indexes.size(); ++i)
+      line.glyphs.push_back({raw, indexes[i], positions[i]});
+  }
+  return line;
 }
 
 // Shaping a new value for every redraw cost more than drawing it. Values
@@ -36,7 +54,13 @@ Shaped ShapeLine(const QString& text, const QFont& font) {
 // their places follow from a table per font.
 constexpr std::array<char16_t, 13> kValueChars = {u'+', u'-', u'.', u'0', u'1', u'2', u'3',
                                                   u'4', u'5', u'6', u'7', u'8', u'9'};
-constexpr int kChars = static_cast<int>(kValueChars.size());
+constexpr std::size_t kChars = kValueChars.size();
+
+std::optional<std::size_t> ValueCharIndex(QChar c) {
+  for (std::size_t i = 0; i < kChars; ++i)
+    if (c.unicode() == kValueChars[i]) return i;
+  return std::nullopt;
+}
 
 struct ValueFont {
   QRawFont raw;
@@ -44,95 +68,73 @@ struct ValueFont {
   std::array<qreal, kChars> advance{};
   std::array<std::array<qreal, kChars>, kChars> kern{};  // after the first, before the second
   qreal y = 0;                                           // the baseline
-  static int Index(QChar c) {
-    for (int i = 0; i < kChars; ++i)
-      if (c.unicode() == kValueChars[static_cast<std::size_t>(i)]) return i;
-    return -1;
+
+  // `text` laid out from the table; nullopt when it holds another character.
+  std::optional<Line> place(const QString& text) const {
+    Line line;
+    std::optional<std::size_t> next = text.isEmpty() ? std::nullopt : ValueCharIndex(text[0]);
+    for (qsizetype k = 0; k < text.size(); ++k) {
+      const std::optional<std::size_t> c = next;
+      if (!c) return std::nullopt;
+      line.glyphs.push_back({raw, glyph[*c], QPointF(line.advance, y)});
+      line.advance += advance[*c];
+      if (k + 1 < text.size()) {
+        next = ValueCharIndex(text[k + 1]);
+        if (next) line.advance += kern[*c][*next];
+      }
+    }
+    return line;
   }
 };
 
-// Every ordered pair of kChars characters once, each next to the one
-// before (a de Bruijn sequence of order two), the characters renamed by
-// `order`.
-QString AllPairs(const std::array<int, kChars>& order) {
-  std::vector<int> seq, a(3, 0);
-  const auto walk = [&](auto& self, int t, int p) -> void {
-    if (t > 2) {
-      if (2 % p == 0)
-        for (int j = 1; j <= p; ++j) seq.push_back(a[static_cast<std::size_t>(j)]);
-      return;
+// Every ordered pair of the characters once, each next to the one before (a
+// de Bruijn sequence of order two), the characters taken in `order`.
+QString AllPairs(const std::array<std::size_t, kChars>& order) {
+  std::vector<std::size_t> seq;
+  for (std::size_t i = 0; i < kChars; ++i) {
+    seq.push_back(i);
+    for (std::size_t j = i + 1; j < kChars; ++j) {
+      seq.push_back(i);
+      seq.push_back(j);
     }
-    a[static_cast<std::size_t>(t)] = a[static_cast<std::size_t>(t - p)];
-    self(self, t + 1, p);
-    for (int j = a[static_cast<std::size_t>(t - p)] + 1; j < kChars; ++j) {
-      a[static_cast<std::size_t>(t)] = j;
-      self(self, t + 1, t);
-    }
-  };
-  walk(walk, 1, 1);
+  }
   seq.push_back(seq.front());  // the pair that closes the cycle
   QString text;
-  for (int i : seq)
-    text += QChar(kValueChars[static_cast<std::size_t>(order[static_cast<std::size_t>(i)])]);
+  for (std::size_t i : seq) text += QChar(kValueChars[order[i]]);
   return text;
 }
 
 // Reads advances and pair kerning from the layout of one text holding
-// every pair, then checks that they predict another such text exactly:
-// glyphs, positions and width. Any surprise (a ligature, a glyph from a
+// every pair, then checks that the table lays out another such text exactly
+// as the text engine does. Any surprise (a ligature, a glyph from a
 // fallback font, kerning that depends on more than a pair) and the font's
 // values are shaped as before.
 std::optional<ValueFont> MeasureValueFont(const QFont& font) {
   ValueFont vf;
-  for (int i = 0; i < kChars; ++i) {
-    const Shaped one = ShapeLine(QString(QChar(kValueChars[static_cast<std::size_t>(i)])), font);
-    if (one.runs.size() != 1 || one.runs[0].glyphIndexes().size() != 1) return std::nullopt;
-    if (i == 0) {
-      vf.raw = one.runs[0].rawFont();
-      vf.y = one.runs[0].positions()[0].y();
-    }
-    if (one.runs[0].rawFont() != vf.raw || one.runs[0].positions()[0] != QPointF(0, vf.y))
-      return std::nullopt;
-    vf.glyph[static_cast<std::size_t>(i)] = one.runs[0].glyphIndexes()[0];
-    vf.advance[static_cast<std::size_t>(i)] = one.advance;
+  for (std::size_t i = 0; i < kChars; ++i) {
+    const Line one = ShapeLine(QString(QChar(kValueChars[i])), font);
+    if (one.glyphs.size() != 1) return std::nullopt;
+    vf.glyph[i] = one.glyphs[0].index;
+    vf.advance[i] = one.advance;
   }
-  std::array<int, kChars> same{}, reversed{};
-  for (int i = 0; i < kChars; ++i) {
-    same[static_cast<std::size_t>(i)] = i;
-    reversed[static_cast<std::size_t>(i)] = kChars - 1 - i;
+  std::array<std::size_t, kChars> same{}, reversed{};
+  for (std::size_t i = 0; i < kChars; ++i) {
+    same[i] = i;
+    reversed[i] = kChars - 1 - i;
   }
-  const auto indexes = [](const QString& text) {
-    std::vector<int> out;
-    for (QChar c : text) out.push_back(ValueFont::Index(c));
-    return out;
-  };
   const QString learn = AllPairs(same);
-  const Shaped learned = ShapeLine(learn, font);
-  if (learned.runs.size() != 1 || learned.runs[0].positions().size() != learn.size())
-    return std::nullopt;
-  const std::vector<int> li = indexes(learn);
-  const QList<QPointF> lp = learned.runs[0].positions();
-  for (std::size_t k = 0; k + 1 < li.size(); ++k) {
-    const auto a = static_cast<std::size_t>(li[k]), b = static_cast<std::size_t>(li[k + 1]);
+  const Line learned = ShapeLine(learn, font);
+  if (learned.glyphs.size() != static_cast<std::size_t>(learn.size())) return std::nullopt;
+  vf.raw = learned.glyphs[0].font;
+  vf.y = learned.glyphs[0].position.y();
+  for (qsizetype k = 0; k + 1 < learn.size(); ++k) {
+    const std::size_t a = *ValueCharIndex(learn[k]), b = *ValueCharIndex(learn[k + 1]);
+    const auto at = static_cast<std::size_t>(k);
     vf.kern[a][b] =
-        lp[static_cast<qsizetype>(k + 1)].x() - lp[static_cast<qsizetype>(k)].x() - vf.advance[a];
+        learned.glyphs[at + 1].position.x() - learned.glyphs[at].position.x() - vf.advance[a];
   }
-
   const QString check = AllPairs(reversed);
-  const Shaped checked = ShapeLine(check, font);
-  if (checked.runs.size() != 1 || checked.runs[0].rawFont() != vf.raw) return std::nullopt;
-  const std::vector<int> ci = indexes(check);
-  const QList<quint32> glyphs = checked.runs[0].glyphIndexes();
-  const QList<QPointF> positions = checked.runs[0].positions();
-  if (glyphs.size() != check.size() || positions.size() != check.size()) return std::nullopt;
-  qreal x = 0;
-  for (std::size_t k = 0; k < ci.size(); ++k) {
-    const auto c = static_cast<std::size_t>(ci[k]);
-    const auto at = static_cast<qsizetype>(k);
-    if (glyphs[at] != vf.glyph[c] || positions[at] != QPointF(x, vf.y)) return std::nullopt;
-    x += vf.advance[c] + (k + 1 < ci.size() ? vf.kern[c][static_cast<std::size_t>(ci[k + 1])] : 0);
-  }
-  if (checked.advance != x) return std::nullopt;
+  if (vf.place(check) != ShapeLine(check, font)) return std::nullopt;
   return vf;
 }
 
@@ -217,55 +219,22 @@ bool ValueText::layOut() {
   m_layoutValid = false;
 
   // As the label's plain text: one line, centred in the contents, at the top.
-  m_glyphs.clear();
-  qreal advance = 0;
   const ValueFont* vf = ValueFontFor(m_fontId, font());
-  for (qsizetype k = 0; vf && k < t.size(); ++k) {
-    const int c = ValueFont::Index(t[k]);
-    if (c < 0) {
-      vf = nullptr;
-      break;
-    }
-    const auto i = static_cast<std::size_t>(c);
-    m_glyphs.push_back({&vf->raw, vf->glyph[i], QPointF(advance, vf->y)});
-    advance += vf->advance[i];
-    if (k + 1 < t.size()) {
-      const int next = ValueFont::Index(t[k + 1]);
-      if (next >= 0) advance += vf->kern[i][static_cast<std::size_t>(next)];
-    }
-  }
-  if (!vf) {
-    const Shaped shaped = ShapeLine(t, font());
-    m_glyphs.clear();
-    advance = shaped.advance;
-    for (const QGlyphRun& run : shaped.runs) {
-      m_runFonts.push_back(run.rawFont());
-      const QList<quint32> glyphs = run.glyphIndexes();
-      const QList<QPointF> positions = run.positions();
-      for (qsizetype i = 0; i < glyphs.size(); ++i)
-        m_glyphs.push_back({&m_runFonts.back(), glyphs[i], positions[i]});
-    }
-  }
-  if (advance > r.width()) {  // clipped: the label's own way
-    m_runFonts.clear();
-    return false;
-  }
-  const QPointF origin(r.x() + (r.width() - advance) / 2, r.y());
-
-  if (m_glyphs.size() > GlyphImages::kMaxImages) {  // could not all be kept at once
-    m_runFonts.clear();
-    return false;
-  }
+  std::optional<Line> line = vf ? vf->place(t) : std::nullopt;
+  if (!line) line = ShapeLine(t, font());
+  if (line->advance > r.width()) return false;  // clipped: the label's own way
+  // More than could all be kept at once.
+  if (line->glyphs.size() > GlyphImages::kMaxImages) return false;
+  const QPointF origin(r.x() + (r.width() - line->advance) / 2, r.y());
   l.placed.clear();
-  for (const Glyph& glyph : m_glyphs) {
+  for (const Line::Glyph& glyph : line->glyphs) {
     // Positions in 1/64 px, cut as the text engine cuts them.
     const QPointF at = origin + glyph.position;
     const int x64 = static_cast<int>(at.x() * 64), y64 = static_cast<int>(at.y() * 64);
     const GlyphImages::Image& g =
-        images.get(*glyph.font, m_fontId, colour, bg, glyph.index, x64 & 63, y64 & 63);
+        images.get(glyph.font, m_fontId, colour, bg, glyph.index, x64 & 63, y64 & 63);
     l.placed.push_back({&g, QPoint(x64 >> 6, y64 >> 6) + g.offset});
   }
-  m_runFonts.clear();
   // Ink of neighbours in one pixel blends differently from one outline.
   for (std::size_t i = 0; i < l.placed.size(); ++i) {
     const QRect a = l.placed[i].rect();

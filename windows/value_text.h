@@ -113,12 +113,4 @@ class ValueText : public StaticText {
   int m_fontId = -1;  // in GlyphImages; -1 until the first paint
   Layout m_layout;
   bool m_layoutValid = false;
-  // Scratch of layOut: the text's glyphs before they are placed.
-  struct Glyph {
-    const QRawFont* font;
-    quint32 index;
-    QPointF position;  // from the line's left end
-  };
-  std::vector<Glyph> m_glyphs;
-  std::list<QRawFont> m_runFonts;  // of shaped runs; a list keeps them in place
 };

@@ -394,21 +394,21 @@ TEST_F(StreamOnJack, StopsAfterASecondOfSilenceAndTheNextSoundStartsIt) {
   ASSERT_TRUE(WaitFor(stopped, stopLimit)) << "never stopped";
   EXPECT_EQ(out->Restarts(), 0u);
 
+  // After the taps: the stream was started `restarts` times in all, played
+  // `pcm` whole and stopped again.
+  const auto played = [&](std::size_t restarts, const Pcm& pcm, const char* what) {
+    ASSERT_TRUE(WaitFor([&] {
+      return out->Restarts() == restarts && out->PlayedFrames() == pcm.samples.size();
+    })) << "the "
+        << what << " was not played; restarts: " << out->Restarts();
+    ASSERT_TRUE(WaitFor(stopped, stopLimit)) << "not stopped again";
+  };
   sound.Sound_Click();
-  ASSERT_TRUE(WaitFor([&] {
-    return out->Restarts() == 1 && out->PlayedFrames() == click.samples.size();
-  })) << "the click was not played; restarts: "
-      << out->Restarts();
-  ASSERT_TRUE(WaitFor(stopped, stopLimit)) << "not stopped again";
-
+  ASSERT_NO_FATAL_FAILURE(played(1, click, "click"));
   sound.Sound_Click();
   sound.Sound_Ding();
   sound.Sound_Ding();
-  ASSERT_TRUE(WaitFor([&] {
-    return out->Restarts() == 2 && out->PlayedFrames() == ding.samples.size();
-  })) << "the ding was not played; restarts: "
-      << out->Restarts();
-  ASSERT_TRUE(WaitFor(stopped, stopLimit)) << "not stopped again";
+  ASSERT_NO_FATAL_FAILURE(played(2, ding, "ding"));
   EXPECT_EQ(out->Restarts(), 2u);
   sound.UnloadAudio();
 }
