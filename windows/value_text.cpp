@@ -150,6 +150,10 @@ const ValueFont* ValueFontFor(int fontId, const QFont& font) {
 
 ValueText::ValueText(QWidget* parent) : StaticText(parent) {}
 
+bool ValueText::PlacesValuesFromTable(const QFont& font) {
+  return ValueFontFor(GlyphImages::Shared().fontId(font.key()), font) != nullptr;
+}
+
 void ValueText::paintEvent(QPaintEvent* e) {
   m_fromGlyphs = layOut();
   if (!m_fromGlyphs) {

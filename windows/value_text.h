@@ -84,6 +84,9 @@ class ValueText : public StaticText {
 
   // How the last paint went: from glyph images or as a plain label.
   bool lastPaintFromGlyphs() const { return m_fromGlyphs; }
+  // Whether values in `font` are placed from its table of advances and
+  // kerning (checked once against the text engine) instead of shaped.
+  static bool PlacesValuesFromTable(const QFont& font);
 
  protected:
   void paintEvent(QPaintEvent* e) override;

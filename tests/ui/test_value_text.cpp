@@ -63,6 +63,8 @@ TEST(ValueText, GlyphImagesGiveThePlainLabelsPixels) {
       }
     }
   }
+  // From the table, not shaped anew: the pixels above came that way.
+  EXPECT_TRUE(ValueText::PlacesValuesFromTable(ArialPx(96, false)));
 }
 
 // Garbage positions (a flood from the controller's address), or a day of
