@@ -3,11 +3,13 @@
 # (dpkg-buildpackage -us -uc -b) from a copy of this tree in OUT/src, so the
 # clone itself gets no build files. The .deb files land in OUT (default
 # build-deb/ in the clone). Only the programs are compiled, not the tests.
-# Needs the build dependencies: scripts/install-deps.sh installs them.
+# Checks the packaging tools and build dependencies first (installs the
+# missing ones as root; as a plain user it names them and stops).
 # TARNEX_DEB_JOBS sets the number of compile jobs (default: all cores).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 out=$(realpath -m "${1:-$here/build-deb}")
+bash "$here/scripts/install-deps.sh" deb
 
 # One version: the CMake project's. debian/changelog must name the same.
 version=$(sed -n 's/^project(tarnex VERSION \([0-9.]*\).*/\1/p' "$here/CMakeLists.txt")

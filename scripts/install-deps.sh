@@ -1,34 +1,70 @@
 #!/usr/bin/env bash
-# Installs exactly the Debian packages the panel needs to build, run and test.
-# Idempotent: when everything is present it only checks and returns.
+# install-deps.sh [PURPOSE...]: installs the Debian packages a purpose needs,
+# only those that are missing; with everything present it only checks.
+#   run     build and run the panel and the simulator (scripts/run.sh)
+#   screen  a virtual screen for a machine without one (xvfb-run)
+#   test    build and run the tests (ctest), with their servers and tools
+#   deb     build and check the Debian packages (scripts/build-deb.sh,
+#           scripts/test-deb.sh)
+#   fuzz    clang with libFuzzer (scripts/fuzz.sh)
+#   format  the formatting check (scripts/check-format.sh)
+#   all     every one of them: what scripts/test.sh needs (the default)
 set -euo pipefail
 
-PACKAGES=(
+run=(
   # toolchain
   g++ make cmake ninja-build pkg-config
-  # libraries
+  # libraries of the two programs
   qt6-base-dev portaudio19-dev libmpg123-dev libasound2-dev libjack-jackd2-dev
-  libxcb1-dev
+  libxcb1-dev libmosquitto-dev
+  # the captions' Arial-metric font
+  fonts-liberation2
+)
+screen=(xvfb xauth)
+test=(
+  "${run[@]}" "${screen[@]}"
   libgtest-dev libgmock-dev libbenchmark-dev
-  # headless windows, screenshots, Arial-metric font
-  xvfb xauth x11-apps fonts-liberation2
+  # screenshots
+  x11-apps
   # comma-decimal locale for the number tests
   locales
   # headless audio capture in the sound tests
   jackd2
   # the Wireshark dissector's tests
   tshark
-  # status publishing to MQTT, and the broker its tests start
-  libmosquitto-dev mosquitto
-  # the Debian packages and their test (scripts/build-deb.sh, scripts/test-deb.sh):
-  # packaging tools, the kiosk's xinit, systemd-analyze for its unit
-  debhelper dpkg-dev lintian xinit systemd
-  # the formatting check, and the fuzz targets (clang with libFuzzer)
-  clang-format-14 clang-14 libclang-rt-14-dev
+  # the broker the status publishing tests start
+  mosquitto
 )
+deb=(
+  "${run[@]}" "${screen[@]}"
+  # dpkg-checkbuilddeps asks for build-essential itself
+  build-essential debhelper dpkg-dev lintian
+  # the kiosk's xinit, and systemd-analyze for its unit
+  xinit systemd
+)
+fuzz=(clang-14 libclang-rt-14-dev)
+format=(clang-format-14)
+
+[ $# -gt 0 ] || set -- all
+wanted=()
+for purpose in "$@"; do
+  case "$purpose" in
+    run) wanted+=("${run[@]}") ;;
+    screen) wanted+=("${screen[@]}") ;;
+    test) wanted+=("${test[@]}") ;;
+    deb) wanted+=("${deb[@]}") ;;
+    fuzz) wanted+=("${fuzz[@]}") ;;
+    format) wanted+=("${format[@]}") ;;
+    all) wanted+=("${test[@]}" "${deb[@]}" "${fuzz[@]}" "${format[@]}") ;;
+    *)
+      echo "install-deps: unknown purpose '$purpose' (run, screen, test, deb, fuzz, format, all)" >&2
+      exit 2
+      ;;
+  esac
+done
 
 missing=()
-for p in "${PACKAGES[@]}"; do
+for p in $(printf '%s\n' "${wanted[@]}" | sort -u); do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
     missing+=("$p")
   fi
@@ -37,22 +73,28 @@ done
 if [ ${#missing[@]} -gt 0 ]; then
   if [ "$(id -u)" -ne 0 ]; then
     echo "install-deps: missing packages: ${missing[*]}" >&2
-    echo "install-deps: install them as root: sudo bash $0" >&2
+    echo "install-deps: install them as root: sudo bash $0 $*" >&2
     exit 1
   fi
   echo "install-deps: installing ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
-  # tshark asks whether non-root users may capture: they may not.
-  echo "wireshark-common wireshark-common/install-setuid boolean false" | debconf-set-selections
+  # No questions on a minimal system: tshark's (non-root users may not
+  # capture) and the keyboard layout that X's packages ask for.
+  debconf-set-selections <<'SEL'
+wireshark-common wireshark-common/install-setuid boolean false
+keyboard-configuration keyboard-configuration/layoutcode string us
+keyboard-configuration keyboard-configuration/modelcode string pc105
+SEL
   apt-get update -qq
-  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  apt-get install -y -qq --no-install-recommends "${missing[@]}" </dev/null >/dev/null
 fi
 
 # A locale with a decimal comma, for the locale-independence tests.
+case " ${wanted[*]} " in *" locales "*) ;; *) exit 0 ;; esac
 if [ "$(id -u)" -eq 0 ] && ! locale -a 2>/dev/null | grep -qi '^nl_NL\.utf-\?8$'; then
   if [ -f /etc/locale.gen ]; then
     sed -i 's/^# *\(nl_NL.UTF-8 UTF-8\)/\1/' /etc/locale.gen
-    grep -q '^nl_NL.UTF-8 UTF-8' /etc/locale.gen || echo 'nl_NL.UTF-8 UTF-8' >> /etc/locale.gen
+    grep -q '^nl_NL.UTF-8 UTF-8' /etc/locale.gen || echo 'nl_NL.UTF-8 UTF-8' >>/etc/locale.gen
     locale-gen >/dev/null 2>&1 || echo "install-deps: could not generate nl_NL.UTF-8; its tests will skip" >&2
   fi
 fi

@@ -8,23 +8,30 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 
-echo "run.sh: checking the Debian packages the panel needs"
-bash "$here/scripts/install-deps.sh"
-echo "run.sh: configuring build/"
-cmake -S "$here" -B "$here/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-echo "run.sh: building tarnex and tarnex-sim in build/ (the first time takes a few minutes)"
-cmake --build "$here/build" --parallel "$(nproc)" --target tarnex tarnex-sim
-
-# Checked after the install, so that the headless way shown here works.
+# Without a screen the panel runs on a virtual one (Xvfb): nothing shows,
+# but the panel, the simulator and its console work as on a screen.
+headless=0
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
-  cat >&2 <<'MSG'
-run.sh: there is no display here (DISPLAY and WAYLAND_DISPLAY are not set),
-so the panel has nowhere to show its window. Run it on a virtual screen:
-  xvfb-run -a bash scripts/run.sh
-or with Qt's offscreen platform (runs, but shows nothing):
-  QT_QPA_PLATFORM=offscreen bash scripts/run.sh
-MSG
-  exit 1
+  headless=1
+fi
+
+echo "run.sh: checking the Debian packages the two programs need"
+if [ "$headless" = 1 ]; then
+  bash "$here/scripts/install-deps.sh" run screen
+else
+  bash "$here/scripts/install-deps.sh" run
+fi
+# Only the programs: the tests' build (scripts/test.sh) lives in build/.
+echo "run.sh: configuring build-run/"
+cmake -S "$here" -B "$here/build-run" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DBUILD_TESTING=OFF >/dev/null
+echo "run.sh: building tarnex and tarnex-sim in build-run/ (the first time takes a few minutes)"
+cmake --build "$here/build-run" --parallel "$(nproc)" --target tarnex tarnex-sim
+
+if [ "$headless" = 1 ]; then
+  echo "run.sh: no display here (DISPLAY and WAYLAND_DISPLAY are not set): the panel runs" \
+    "on a virtual screen (Xvfb) and shows nothing; the simulator's console works as usual."
+  exec xvfb-run -a -s "-screen 0 1280x800x24" bash "$here/scripts/run.sh" "$@"
 fi
 
 run="$here/run"
@@ -41,7 +48,7 @@ shopt -s nullglob
 for f in "$here"/assets/*.bmp "$here"/assets/*.mp3; do cp -f "$f" "$run/"; done
 shopt -u nullglob
 
-sim="$here/build/sim/tarnex-sim"
+sim="$here/build-run/sim/tarnex-sim"
 sim_pid=""
 stop_sim() {
   if [ -n "$sim_pid" ] && kill -0 "$sim_pid" 2>/dev/null; then
@@ -60,7 +67,7 @@ else
   echo "run.sh: no simulator at $sim; the panel will report the missing link." >&2
 fi
 
-panel="$here/build/app/tarnex"
+panel="$here/build-run/app/tarnex"
 echo "run.sh: starting the panel in $run (double-tap the clock to end it)."
 status=0
 (cd "$run" && "$panel" "$@") || status=$?

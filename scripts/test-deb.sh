@@ -95,9 +95,13 @@ awk '/deb-systemd-helper debian-installed/ { guarded = 1 }
      /deb-systemd-helper (--quiet )?enable/ && !guarded { bad = 1 }
      END { exit bad }' "$scratch/postinst" ||
   fail "tarnex-kiosk's postinst enables the kiosk on installation"
-[ "$(grep -c 'rm -rf /var/lib/tarnex' "$scratch/postrm")" = 1 ] &&
-  awk '/^if \[ "\$1" = purge \]/,/^fi/' "$scratch/postrm" | grep -q 'rm -rf /var/lib/tarnex' ||
+[ "$(grep -c 'rm -rf' "$scratch/postrm")" = 1 ] &&
+  grep -q '^data=/var/lib/tarnex$' "$scratch/postrm" &&
+  awk '/^purge\)/,/;;/' "$scratch/postrm" | grep -q 'rm -rf "\$data"' ||
   fail "tarnex-kiosk's postrm removes /var/lib/tarnex outside purge"
+# Tarnex.ini may hold a password: purge never leaves it to everyone.
+! grep -Eq 'chmod 0?6[0-7][4-7]' "$scratch/postrm" ||
+  fail "tarnex-kiosk's postrm makes Tarnex.ini readable by everyone"
 echo "test-deb: contents, versions, conffile and dependencies as expected"
 
 # --- lintian: no errors; every warning is overridden in debian/ with its reason
