@@ -4,7 +4,6 @@
 
 #include "sound/mp3_decoder.h"
 #include "util/event_log.h"
-#include "util/mystrings.h"
 
 namespace {
 const std::string kClick = "click.mp3";
@@ -52,8 +51,13 @@ std::string PanelSound::FilesReport(bool decode) {
   for (const std::string& name : {kClick, kDing}) {
     if (!report.empty()) report += ", ";
     report += name;
-    if (!FileExists(m_files.Asset(name).path))
+    // Read-only files: a sound the panel may read but not rewrite (the
+    // installed ones, for the kiosk user) is there all the same.
+    const LocatedFile file = m_files.Asset(name);
+    if (file.source == FileSource::Missing)
       report += " missing";
+    else if (!IsReadableFile(file.path))
+      report += " unreadable";
     else if (!decode)
       report += " present";
     else

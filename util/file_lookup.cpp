@@ -1,5 +1,9 @@
 #include "util/file_lookup.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -33,6 +37,18 @@ LocatedFile Locate(const std::string& workDir, const std::string& installedDir,
 }
 
 }  // namespace
+
+bool IsReadableFile(const std::string& path) {
+  if (path.empty()) return false;
+  // Asked by opening, as the reader will: modes, ACLs and read-only mounts
+  // all count. O_NONBLOCK keeps a FIFO from blocking the question.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return false;
+  struct stat st {};
+  const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  ::close(fd);
+  return regular;
+}
 
 FileLookup FileLookup::Installed(std::string workDir) {
   std::string root;

@@ -37,6 +37,10 @@ struct FileLookup {
   std::vector<LocatedFile> ReadOnlyFiles() const;
 };
 
+// Whether this process can open `path` for reading (false for a missing
+// file or a directory). Presence for the files the panel only reads.
+bool IsReadableFile(const std::string& path);
+
 // One event-log line per file taken from an installed folder, e.g.
 // "Tarnex.ini from /etc/tarnex/Tarnex.ini (none in the working folder)".
 void LogInstalledFallbacks(const FileLookup& lookup);

@@ -3,8 +3,14 @@
 // a machine with a sound card.
 #include "sound/panel_sound.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <QTemporaryDir>
+#include <filesystem>
+#include <fstream>
 #include <future>
 #include <sstream>
 #include <string>
@@ -12,6 +18,7 @@
 
 #include "sound_files.h"
 #include "support/recording_sound.h"
+#include "util/unprivileged.h"
 
 namespace {
 
@@ -56,6 +63,40 @@ TEST(PanelSoundWithoutDevice, StaysSilentAndSaysSoInOneLinePerStart) {
       EXPECT_NE(line.find(files), std::string::npos) << line;
     }
   }
+}
+
+// Installed sounds belong to root and are read-only for the kiosk user: they
+// are there all the same. One the user cannot read is called unreadable.
+TEST(PanelSoundWithoutDevice, ASoundThatCanBeReadButNotWrittenIsPresent) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const std::string folder = dir.path().toStdString();
+  namespace fs = std::filesystem;
+  fs::copy_file(sound_files::kAssets + "/click.mp3", folder + "/click.mp3");
+  fs::copy_file(sound_files::kAssets + "/ding.mp3", folder + "/ding.mp3");
+  fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec);
+  fs::permissions(folder + "/click.mp3",
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  fs::permissions(folder + "/ding.mp3", fs::perms::none);
+
+  // The child's stderr goes to a file opened here, whatever the child's user.
+  const std::string logPath = folder + "/log.txt";
+  const int log = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  ASSERT_GE(log, 0);
+  const int code = RunUnprivileged([&] {
+    if (::dup2(log, STDERR_FILENO) < 0) return 2;
+    PanelSound sound(folder);
+    sound.InitAudio();
+    sound.UnloadAudio();
+    return 0;
+  });
+  ::close(log);
+  ASSERT_EQ(code, 0);
+  std::ifstream in(logPath);
+  const std::string said{std::istreambuf_iterator<char>(in), {}};
+  EXPECT_NE(said.find("no sound: "), std::string::npos) << said;
+  EXPECT_NE(said.find("(click.mp3 present, ding.mp3 unreadable)"), std::string::npos) << said;
 }
 
 TEST(PanelSoundWithoutDevice, PlayingBeforeInitOrAfterUnloadDoesNothing) {
