@@ -1,6 +1,6 @@
 // End to end, headless: a JACK server with its dummy driver stands in for
-// the sound card, the helper plays through PanelSound into it, and
-// jack_rec records what comes out. The recording must hold exactly the
+// the sound card, the helper plays through PanelSound into it, and a
+// recorder of our own takes what comes out. The recording must hold exactly the
 // decoded samples: the whole click, or the part of it played before the
 // next request, then the next sound, then silence.
 #include <dirent.h>
@@ -32,7 +32,7 @@ namespace {
 
 // About -40 dBFS: where a sound is taken to start.
 constexpr int kLoud = 328;
-// JACK carries floats; jack_rec rounds them back to 16 bits.
+// JACK carries floats; the recorder turns them back into 16 bits.
 constexpr int kTolerance = 2;
 
 uint32_t Le32(const std::string& b, size_t at) {
@@ -45,7 +45,7 @@ uint16_t Le16(const std::string& b, size_t at) {
   return static_cast<uint16_t>(static_cast<uint8_t>(b[at]) | static_cast<uint8_t>(b[at + 1]) << 8);
 }
 
-// A 16-bit mono PCM WAV file as jack_rec writes it; nullopt otherwise.
+// A 16-bit mono PCM WAV file as the recorder writes it; nullopt otherwise.
 std::optional<Pcm> ReadWav(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   const std::string b{std::istreambuf_iterator<char>(in), {}};
@@ -135,7 +135,7 @@ class JackDummy : public ::testing::Test {
     s_skip.clear();
     s_error.clear();
     s_env.clear();
-    for (const char* tool : {"jackd", "jack_wait", "jack_rec", "jack_lsp"}) {
+    for (const char* tool : {"jackd", "jack_wait"}) {
       s_tools[tool] = FindProgram(tool);
       if (s_tools[tool].empty()) {
         s_skip = std::string(tool) + " is not installed (Debian package jackd2)";
@@ -217,11 +217,29 @@ class JackDummy : public ::testing::Test {
 
 class Capture : public JackDummy, public ::testing::WithParamInterface<CaptureCase> {
  protected:
-  // Runs the helper with the click and `second`, records two seconds of
-  // PortAudio's output and returns the recording.
+  static constexpr int kAttempts = 3;
+
+  // Runs the helper with the click and `second` and returns the recording
+  // of PortAudio's output. Only a failure of the recorder itself (it says
+  // so with exit code 3) is recorded again, up to kAttempts times in all;
+  // what the panel plays is never a reason to try again.
   std::optional<Pcm> Record(const char* second, const std::string& name) {
+    for (int attempt = 1; attempt <= kAttempts; ++attempt) {
+      std::string recorderFailure;
+      std::optional<Pcm> rec = RecordOnce(second, name, &recorderFailure);
+      if (recorderFailure.empty()) return rec;
+      std::cout << "the recorder failed (" << recorderFailure << ")"
+                << (attempt < kAttempts ? "; recording again" : "") << "\n";
+    }
+    ADD_FAILURE() << "the recorder failed " << kAttempts << " times; see " << s_dir;
+    return {};
+  }
+
+  std::optional<Pcm> RecordOnce(const char* second, const std::string& name,
+                                std::string* recorderFailure) {
     const std::string wav = s_dir + "/" + name + ".wav";
     const std::string log = s_dir + "/" + name + ".log";
+    const std::string recLog = s_dir + "/" + name + ".recorder.log";
     std::vector<std::string> args = {TARNEX_PLAY_HELPER, sound_files::kAssets, "click.mp3"};
     if (second != nullptr) args.emplace_back(second);
 
@@ -238,13 +256,22 @@ class Capture : public JackDummy, public ::testing::WithParamInterface<CaptureCa
     m_rate = std::atoi(line.c_str() + 6);
 
     ChildProcess recorder;
-    if (!recorder.Start({s_tools["jack_rec"], "-f", wav, "-d", "2", "-b", "16", "PortAudio:out_0"},
-                        s_env, log, false)) {
-      ADD_FAILURE() << "cannot start jack_rec";
+    if (!recorder.Start({TARNEX_RECORD_HELPER, "PortAudio:out_0", wav}, s_env, recLog, true)) {
+      ADD_FAILURE() << "cannot start the recorder";
       return {};
     }
-    if (!WaitForConnection()) {
-      ADD_FAILURE() << "jack_rec did not connect to PortAudio:out_0; see " << log;
+    int code = -1;
+    // Whatever is played from here on is in the recording.
+    if (!recorder.ReadLine(&line, Ms(15000)) || line != "recording") {
+      if (recorder.Wait(Ms(5000), &code) && code == 3) {
+        *recorderFailure = LastLine(recLog);
+        // Ended as the panel ends it, not killed: JACK would hold the
+        // next player back until it gives up on this one.
+        player.CloseInput();
+        player.Wait(Ms(5000));
+        return {};
+      }
+      ADD_FAILURE() << "the recorder did not start (" << code << "); see " << recLog;
       return {};
     }
     player.WriteLine("go");
@@ -252,29 +279,31 @@ class Capture : public JackDummy, public ::testing::WithParamInterface<CaptureCa
       ADD_FAILURE() << "helper did not play: '" << line << "'";
       return {};
     }
-    int code = -1;
-    if (!recorder.Wait(Ms(15000), &code) || code != 0) {
-      ADD_FAILURE() << "jack_rec did not finish cleanly (" << code << "); see " << log;
+    // The ding and the silence after it, in the server's frames.
+    recorder.WriteLine("then 1.5");
+    if (!recorder.Wait(Ms(30000), &code) || (code != 0 && code != 3)) {
+      ADD_FAILURE() << "the recorder did not finish cleanly (" << code << "); see " << recLog;
       return {};
     }
     player.CloseInput();
-    if (!player.Wait(Ms(5000), &code) || code != 0)
-      ADD_FAILURE() << "helper did not end cleanly (" << code << "); see " << log;
+    int playerCode = -1;
+    if (!player.Wait(Ms(5000), &playerCode) || playerCode != 0)
+      ADD_FAILURE() << "helper did not end cleanly (" << playerCode << "); see " << log;
+    if (code == 3) {
+      *recorderFailure = LastLine(recLog);
+      return {};
+    }
     std::optional<Pcm> rec = ReadWav(wav);
     if (!rec) ADD_FAILURE() << "unreadable recording " << wav;
     return rec;
   }
 
-  bool WaitForConnection() {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < deadline) {
-      std::string out;
-      RunBounded({s_tools["jack_lsp"], "-c", "PortAudio:out_0"}, s_env, Ms(5000), &out);
-      // Connections are listed indented under the port.
-      if (out.find("PortAudio:out_0\n   ") != std::string::npos) return true;
-      std::this_thread::sleep_for(Ms(20));
-    }
-    return false;
+  static std::string LastLine(const std::string& path) {
+    std::ifstream in(path);
+    std::string line, last;
+    while (std::getline(in, line))
+      if (!line.empty()) last = line;
+    return last.empty() ? "no reason given" : last;
   }
 
   int m_rate = 0;
