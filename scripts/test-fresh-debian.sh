@@ -40,6 +40,7 @@ phase() {
 mounts=()
 pgids=()
 unmount_all() {
+  [ ${#pgids[@]} -gt 0 ] || pgids=(0)
   for pgid in "${pgids[@]}"; do kill -TERM -- "-$pgid" 2>/dev/null || true; done
   sleep 1
   for pgid in "${pgids[@]}"; do kill -KILL -- "-$pgid" 2>/dev/null || true; done
@@ -142,7 +143,11 @@ phase "run command with a screen: panel up against the simulator"
 for i in $(seq "$runs"); do
   isolated=()
   [ "$i" = 1 ] || isolated=(--isolated)
-  if ! in_root "${isolated[@]}" "bash scripts/test.sh" >"$work/test-$i.log" 2>&1; then
+  # In a session of its own, so that an interrupted check stops it too.
+  setsid bash -c "$(declare -f in_root); root='$root' in_root ${isolated[*]} 'bash scripts/test.sh'" \
+    >"$work/test-$i.log" 2>&1 &
+  pgids+=("$!")
+  if ! wait "$!"; then
     tail -n 60 "$work/test-$i.log" >&2
     fail "test command, run $i of $runs (log: $work/test-$i.log)"
   fi
