@@ -40,10 +40,12 @@ phase() {
 mounts=()
 pgids=()
 unmount_all() {
-  [ ${#pgids[@]} -gt 0 ] || pgids=(0)
-  for pgid in "${pgids[@]}"; do kill -TERM -- "-$pgid" 2>/dev/null || true; done
-  sleep 1
-  for pgid in "${pgids[@]}"; do kill -KILL -- "-$pgid" 2>/dev/null || true; done
+  local pgid
+  if [ ${#pgids[@]} -gt 0 ]; then
+    for pgid in "${pgids[@]}"; do kill -TERM -- "-$pgid" 2>/dev/null || true; done
+    sleep 1
+    for pgid in "${pgids[@]}"; do kill -KILL -- "-$pgid" 2>/dev/null || true; done
+  fi
   local i
   for ((i = ${#mounts[@]} - 1; i >= 0; i--)); do
     umount -R "${mounts[$i]}" 2>/dev/null || umount -lR "${mounts[$i]}" 2>/dev/null || true
