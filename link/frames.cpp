@@ -61,6 +61,7 @@ std::optional<CommandFrame> DecodeCommandFrame(std::string_view bytes) {
 
 std::string EncodeStatusFrame(const StatusFrame& f) {
   std::string frame(kStatusFrameSize, '\0');
+  frame[0] = static_cast<char>(kStatusStartByte);
   Put(frame, status::kX, LongLittleToString(f.x));
   Put(frame, status::kY, LongLittleToString(f.y));
   Put(frame, status::kZ, LongLittleToString(f.z));

@@ -31,6 +31,9 @@
 inline constexpr std::size_t kCommandFrameSize = 29;
 inline constexpr std::size_t kStatusFrameSize = 91;
 inline constexpr uint8_t kCommandStartByte = 0xAA;
+// What the controller puts in a status frame's byte 0. The panel never reads
+// it; capture tools tell the frames by it.
+inline constexpr uint8_t kStatusStartByte = 0x55;
 
 namespace cmd {
 inline constexpr std::size_t kStart = 0, kTarget = 1, kFeed = 5, kAxis = 7, kSpindle = 8,

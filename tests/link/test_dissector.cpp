@@ -36,12 +36,14 @@ class Dissector : public ::testing::Test {
 
   // One row per datagram: field name -> tshark's text for it ("" when absent).
   std::vector<Row> dissect(const std::vector<Datagram>& datagrams,
-                           const std::vector<std::string>& fields, const QStringList& prefs = {}) {
+                           const std::vector<std::string>& fields, const QStringList& prefs = {},
+                           const QStringList& options = {}) {
     const QString pcap = m_home.filePath("capture.pcap");
     EXPECT_TRUE(testpcap::WritePcap(pcap.toStdString(), datagrams));
     QStringList args{"-n", "-r",     pcap, "-X",         "lua_script:" + m_script,
                      "-T", "fields", "-E", "separator=|"};
     for (const QString& p : prefs) args << "-o" << p;
+    args << options;
     for (const std::string& f : fields) args << "-e" << QString::fromStdString(f);
     QProcess tshark;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -404,8 +406,10 @@ TEST_F(Dissector, PortsAndControllerAddressesArePreferences) {
       {"127.0.0.1", 7001, "127.0.0.1", 7002, status},
   };
   const std::vector<std::string> fields = {"tarnex.kind", "tarnex.unexpected_source"};
-  // Defaults: 8888 and 9999, and the controller on the machine LAN.
-  std::vector<Row> rows = dissect(capture, fields);
+  // Defaults: 8888 and 9999, and the controller on the machine LAN; frames
+  // told by their shape elsewhere turned off.
+  const QStringList byPortOnly = {"--disable-heuristic", "tarnex_udp"};
+  std::vector<Row> rows = dissect(capture, fields, {}, byPortOnly);
   SKIP_IF_INSTALLED();
   ASSERT_EQ(rows.size(), 4u);
   EXPECT_EQ(rows[0].at("tarnex.kind"), "command");
@@ -415,13 +419,45 @@ TEST_F(Dissector, PortsAndControllerAddressesArePreferences) {
   EXPECT_EQ(rows[3].at("tarnex.kind"), "");
 
   rows = dissect(capture, fields,
-                 {"tarnex.controller_port:7001", "tarnex.status_port:7002", "tarnex.controllers:"});
+                 {"tarnex.controller_port:7001", "tarnex.status_port:7002", "tarnex.controllers:"},
+                 byPortOnly);
   ASSERT_EQ(rows.size(), 4u);
   EXPECT_EQ(rows[0].at("tarnex.kind"), "");
   EXPECT_EQ(rows[1].at("tarnex.kind"), "");
   EXPECT_EQ(rows[2].at("tarnex.kind"), "command");
   EXPECT_EQ(rows[3].at("tarnex.kind"), "status");
   EXPECT_EQ(rows[3].at("tarnex.unexpected_source"), "");
+}
+
+// A panel with LocalPort=0 gets a port of the system's choosing: its frames
+// are told by their shape, and only frames of that shape are taken.
+TEST_F(Dissector, FramesOnOtherPortsAreToldByTheirShape) {
+  const std::string command = EncodeCommandFrame(CommandFrame{});
+  const std::string status = EncodeStatusFrame(Extremes());
+  std::string commandWrongStart = command;
+  commandWrongStart[0] = '\x55';
+  const struct {
+    const char* name;
+    std::string payload;
+    const char* kind;
+  } cases[] = {
+      {"command frame", command, "command"},
+      {"status frame", status, "status"},
+      {"status frame with a tail", status + std::string(9, '\x01'), "status"},
+      {"29 bytes starting with 55", commandWrongStart, ""},
+      {"28 bytes starting with AA", command.substr(0, 28), ""},
+      {"30 bytes starting with AA", command + '\0', ""},
+      {"90 bytes starting with 55", status.substr(0, 90), ""},
+      {"empty", "", ""},
+  };
+  std::vector<Datagram> capture;
+  for (const auto& c : cases)
+    capture.push_back({"127.0.0.1", 41000, "127.0.0.1", 42000, c.payload});
+  const std::vector<Row> rows = dissect(capture, {"frame.number", "tarnex.kind"});
+  SKIP_IF_INSTALLED();
+  ASSERT_EQ(rows.size(), std::size(cases));
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    EXPECT_EQ(rows[i].at("tarnex.kind"), cases[i].kind) << cases[i].name;
 }
 
 }  // namespace

@@ -158,7 +158,7 @@ StatusFrame DistinctStatus() {
 // clang-format off
 // DistinctStatus() as bytes.
 const std::string kDistinctStatusBytes = Bytes(
-    "00"            //  0 not read
+    "55"            //  0 start byte, not read
     "18 FC FF FF"   //  1 X -1000
     "E9 03 00 00"   //  5 Y 1001
     "04 03 02 01"   //  9 Z 0x01020304
@@ -201,7 +201,7 @@ TEST(StatusFrame, DecodesEveryFieldFromItsOffset) {
 TEST(StatusFrame, DecodeNeedsNinetyOneBytesAndIgnoresByteZeroAndTheTail) {
   const std::string frame = kDistinctStatusBytes;
   std::string startByte = frame;
-  startByte[0] = '\xAA';
+  startByte[0] = '\0';
   std::string gapsFilled = frame;
   for (std::size_t i = 42; i < 64; ++i) gapsFilled[i] = '\x5A';
   for (std::size_t i = 70; i < 80; ++i) gapsFilled[i] = '\xA5';
@@ -215,7 +215,7 @@ TEST(StatusFrame, DecodeNeedsNinetyOneBytesAndIgnoresByteZeroAndTheTail) {
       {"command-frame length", frame.substr(0, kCommandFrameSize), false},
       {"exactly 91", frame, true},
       {"200 bytes, tail not zero", frame + std::string(109, '\xFF'), true},
-      {"byte 0 not zero", startByte, true},
+      {"byte 0 not 55", startByte, true},
       {"unread gaps not zero", gapsFilled, true},
   };
   for (const auto& c : cases) {

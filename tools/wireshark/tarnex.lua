@@ -1,6 +1,7 @@
 -- Wireshark dissector for the Tarnex panel <-> controller link:
 --   command frame, panel -> controller port (29 bytes, start byte 0xAA);
---   status frame,  controller -> panel status port (91 bytes or more).
+--   status frame,  controller -> panel status port (91 bytes or more,
+--   start byte 0x55).
 -- Multi-byte fields are little-endian two's complement.
 -- Install: copy into ~/.local/lib/wireshark/plugins/ (or the system plugin
 -- folder); ports and the expected controller addresses are preferences.
@@ -275,17 +276,7 @@ local function dissect_status(tvb, pinfo, tree)
   return info
 end
 
-function tarnex.dissector(tvb, pinfo, tree)
-  local cport = tarnex.prefs.controller_port
-  local sport = tarnex.prefs.status_port
-  local is_status
-  if pinfo.dst_port == sport then
-    is_status = true
-  elseif pinfo.dst_port == cport then
-    is_status = false
-  else
-    return 0
-  end
+local function dissect_frame(tvb, pinfo, tree, is_status)
   pinfo.cols.protocol = "Tarnex"
   local subtree = tree:add(tarnex, tvb(), is_status and "Tarnex status frame" or "Tarnex command frame")
   subtree:add(F.kind, is_status and "status" or "command"):set_generated()
@@ -298,6 +289,35 @@ function tarnex.dissector(tvb, pinfo, tree)
   pinfo.cols.info = info
   return tvb:len()
 end
+
+function tarnex.dissector(tvb, pinfo, tree)
+  if pinfo.dst_port == tarnex.prefs.status_port then
+    return dissect_frame(tvb, pinfo, tree, true)
+  elseif pinfo.dst_port == tarnex.prefs.controller_port then
+    return dissect_frame(tvb, pinfo, tree, false)
+  end
+  return 0
+end
+
+-- Frames on other ports (a panel with LocalPort=0 gets a port of the
+-- system's choosing) are told by their shape: a 29-byte datagram that
+-- starts with AA is a command frame, one of 91 bytes or more that starts
+-- with 55 a status frame. Wireshark's "Enabled Protocols" dialog (or
+-- tshark --disable-heuristic tarnex_udp) turns this off.
+local function heuristic(tvb, pinfo, tree)
+  local len = tvb:len()
+  if len < 1 then return false end
+  local first = tvb(0, 1):uint()
+  if len == 29 and first == 0xAA then
+    dissect_frame(tvb, pinfo, tree, false)
+    return true
+  elseif len >= 91 and first == 0x55 then
+    dissect_frame(tvb, pinfo, tree, true)
+    return true
+  end
+  return false
+end
+tarnex:register_heuristic("udp", heuristic)
 
 local udp_port = DissectorTable.get("udp.port")
 local registered = {}
