@@ -1,7 +1,7 @@
 #include "app/command_line.h"
 
-#include "app/u_panel.h"
 #include "link/settings.h"
+#include "panel/u_panel.h"
 
 CommandLineChoice ParseCommandLine(const std::vector<std::string>& args) {
   for (const std::string& arg : args) {

@@ -16,7 +16,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/panel.h"
+#include "panel/panel.h"
 
 class QGroupBox;
 class TFrmDiagnose;

@@ -1,6 +1,6 @@
 // Active axis, absolute and relative targets, zeroing, and the two windows
 // that open from the value boxes.
-#include "app/panel.h"
+#include "panel/panel.h"
 #include "util/mystrings.h"
 
 namespace {

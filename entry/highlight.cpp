@@ -1,5 +1,5 @@
 // Visual state of the Abs/Rel pair, the slot keys and the keypad group.
-#include "app/panel.h"
+#include "panel/panel.h"
 
 void Panel::HighlightAbsRel(bool Highlight) {
   s.AbsRelGekozen = !Highlight;

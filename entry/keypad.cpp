@@ -1,5 +1,5 @@
 // Keypad handlers: digits first offer themselves as slot keys.
-#include "app/panel.h"
+#include "panel/panel.h"
 #include "util/mystrings.h"
 
 void Panel::AddToInvoer(const std::string& Cijfer) {

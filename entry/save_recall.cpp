@@ -2,7 +2,7 @@
 // that axis's position (staged in slot 0). Slots hold ten-thousandths.
 #include <cmath>
 
-#include "app/panel.h"
+#include "panel/panel.h"
 #include "util/event_log.h"
 #include "util/mystrings.h"
 

@@ -1,5 +1,5 @@
 // Blink clock, software double tap, pointer hiding and the clock box.
-#include "app/panel.h"
+#include "panel/panel.h"
 
 void Panel::TimerBlinkTimer() {
   if (s.ZeroAll > 0) {

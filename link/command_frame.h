@@ -3,8 +3,8 @@
 
 #include <optional>
 
-#include "app/u_panel.h"
 #include "link/frames.h"
+#include "panel/u_panel.h"
 
 struct AxisCommand {
   int32_t target = 0;            // controller units

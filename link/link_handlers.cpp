@@ -2,10 +2,10 @@
 // link errors.
 #include <cmath>
 
-#include "app/panel.h"
 #include "link/command_frame.h"
 #include "link/frames.h"
 #include "machine/machine_rules.h"
+#include "panel/panel.h"
 #include "util/event_log.h"
 #include "util/mystrings.h"
 

@@ -34,7 +34,7 @@
 #include <optional>
 #include <string>
 
-#include "app/ports.h"
+#include "panel/ports.h"
 
 class UdpLink : public QObject, public LinkPort {
   Q_OBJECT

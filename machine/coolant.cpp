@@ -1,6 +1,6 @@
 // Coolant mode cycles; the flow sweeps L, M, H, M, L, ...
-#include "app/panel.h"
 #include "machine/machine_rules.h"
+#include "panel/panel.h"
 
 void Panel::ButtKoelModeClick() {
   Sound_Click();

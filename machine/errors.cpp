@@ -1,7 +1,7 @@
 // The error line: "Ok" steady lime, every other text flashes with the
 // blink phase (amber on black, then black on black).
-#include "app/panel.h"
 #include "machine/machine_rules.h"
+#include "panel/panel.h"
 
 void Panel::FoutBericht(uint8_t code) {
   m_shownErrorCode = code;

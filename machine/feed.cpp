@@ -1,6 +1,6 @@
 // Feed mode (Num / Wiel / Hand matig) and the seven feed-rate steps.
-#include "app/panel.h"
 #include "machine/machine_rules.h"
+#include "panel/panel.h"
 #include "util/mystrings.h"
 
 void Panel::EvalVoedingIndex(int index) {

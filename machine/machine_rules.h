@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/u_panel.h"
+#include "panel/u_panel.h"
 
 // 2 reverse, 4 brake, 1 speed I, 3 speed II: first that holds.
 uint8_t SpindleCode(t_SpindelDir dir, t_SpindelBrake brake, t_SpindelMode mode);

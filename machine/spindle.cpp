@@ -1,7 +1,7 @@
 // Spindle keys and the automatic rules: brake released when the spindle
 // runs or after 1000 blink ticks, reverse falls back when it stops.
-#include "app/panel.h"
 #include "machine/machine_rules.h"
+#include "panel/panel.h"
 
 void Panel::ButtSpindelDirClick() {
   Sound_Click();

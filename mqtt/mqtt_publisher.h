@@ -13,7 +13,7 @@
 #include <string>
 #include <thread>
 
-#include "link/mqtt_settings.h"
+#include "mqtt/mqtt_settings.h"
 
 struct mosquitto;
 struct MosquittoApi;

@@ -2,8 +2,8 @@
 
 #include <QDateTime>
 
-#include "app/panel.h"
 #include "mqtt/mqtt_publisher.h"
+#include "panel/panel.h"
 
 StatusFeed::StatusFeed(const Panel& panel, MqttPublisher& publisher, std::string machine)
     : m_panel(panel), m_publisher(publisher), m_machine(std::move(machine)) {

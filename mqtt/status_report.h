@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/u_panel.h"
+#include "panel/u_panel.h"
 
 struct StatusSnapshot {
   // X, Y, Z, D, R, S as the value boxes show them: thousandths of a

@@ -1,7 +1,7 @@
 // Save slots and calibration factors on disk. Failures never stop the
 // panel: they leave the current values in place and are reported on
 // stderr; a save that did not reach the disk also sounds the ding.
-#include "app/panel.h"
+#include "panel/panel.h"
 #include "storage/files.h"
 #include "util/event_log.h"
 #include "util/mystrings.h"

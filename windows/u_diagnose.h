@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/panel.h"
+#include "panel/panel.h"
 
 class QCheckBox;
 class QLineEdit;

@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/panel.h"
+#include "panel/panel.h"
 
 class TFrmTandwielen : public QWidget {
   Q_OBJECT

@@ -10,7 +10,7 @@
 #include <QPoint>
 #include <QWidget>
 
-#include "app/panel_view.h"
+#include "panel/panel_view.h"
 
 // Arial at a character height in pixels (the layouts give pixel heights).
 QFont ArialPx(int pixels, bool bold);

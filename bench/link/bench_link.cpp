@@ -2,8 +2,8 @@
 // status frame, without sockets. Prints per-call times.
 #include <benchmark/benchmark.h>
 
-#include "app/panel.h"
 #include "link/frames.h"
+#include "panel/panel.h"
 
 namespace {
 struct NullSound : SoundSink {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "app/panel.h"
 #include "link/frames.h"
+#include "panel/panel.h"
 #include "support/panel_doubles.h"
 #include "support/process_state.h"
 #include "support/recording_sound.h"

@@ -6,8 +6,8 @@
 #include <QTemporaryDir>
 #include <algorithm>
 
-#include "link/mqtt_settings.h"
 #include "link/settings.h"
+#include "mqtt/mqtt_settings.h"
 #include "util/unprivileged.h"
 
 namespace {

@@ -9,9 +9,9 @@
 #include <chrono>
 #include <iterator>
 
-#include "app/panel.h"
 #include "link/frames.h"
 #include "link/udp_link.h"
+#include "panel/panel.h"
 #include "support/log_capture.h"
 #include "support/loopback_socket.h"
 #include "support/panel_doubles.h"

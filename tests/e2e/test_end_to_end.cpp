@@ -10,8 +10,8 @@
 #include <QTest>
 #include <QTimer>
 
-#include "app/panel.h"
 #include "link/udp_link.h"
+#include "panel/panel.h"
 #include "support/panel_doubles.h"
 #include "support/recording_sound.h"
 

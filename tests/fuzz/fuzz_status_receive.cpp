@@ -7,10 +7,10 @@
 #include <array>
 #include <string>
 
-#include "app/panel.h"
 #include "fuzz_support.h"
 #include "link/command_frame.h"
 #include "link/frames.h"
+#include "panel/panel.h"
 #include "support/panel_doubles.h"
 #include "support/recording_sound.h"
 

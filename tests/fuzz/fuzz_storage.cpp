@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/panel.h"
 #include "fuzz_support.h"
+#include "panel/panel.h"
 #include "storage/files.h"
 #include "support/panel_doubles.h"
 #include "support/recording_sound.h"

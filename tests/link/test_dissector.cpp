@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "app/u_panel.h"
 #include "link/command_frame.h"
 #include "link/frames.h"
 #include "machine/machine_rules.h"
+#include "panel/u_panel.h"
 #include "sim/controller_model.h"
 #include "support/pcap_file.h"
 #include "util/mystrings.h"

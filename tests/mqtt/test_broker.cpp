@@ -32,8 +32,8 @@
 #include <thread>
 
 #include "link/frames.h"
-#include "link/mqtt_settings.h"
 #include "mqtt/mqtt_publisher.h"
+#include "mqtt/mqtt_settings.h"
 #include "sim/controller_model.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "link/mqtt_settings.h"
+#include "mqtt/mqtt_settings.h"
 #include "mqtt/status_report.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/ports.h"
+#include "panel/ports.h"
 
 class RecordingSound : public SoundSink {
  public:

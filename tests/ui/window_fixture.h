@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "app/frm_tarnex.h"
-#include "app/panel.h"
 #include "link/frames.h"
+#include "panel/panel.h"
 #include "support/panel_doubles.h"
 #include "support/recording_sound.h"
 #include "windows/u_diagnose.h"

@@ -1,4 +1,4 @@
-#include "app/panel.h"
+#include "panel/panel.h"
 
 #include <filesystem>
 #include <system_error>

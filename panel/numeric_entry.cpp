@@ -1,4 +1,4 @@
-#include "entry/numeric_entry.h"
+#include "panel/numeric_entry.h"
 
 #include "util/mystrings.h"
 

@@ -1,5 +1,5 @@
 // Gear cutting: R as a dividing head, stepped tooth by tooth.
-#include "app/panel.h"
+#include "panel/panel.h"
 #include "util/mystrings.h"
 
 void Panel::SetAantalTanden(int32_t Aantal) {

@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <string>
 
-#include "entry/numeric_entry.h"
+#include "panel/numeric_entry.h"
 
 // The first four travel as one byte each in the command frame: their
 // ordinals are part of the controller protocol.

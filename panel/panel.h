@@ -18,11 +18,11 @@
 #include <string_view>
 #include <vector>
 
-#include "app/panel_view.h"
-#include "app/ports.h"
-#include "app/u_panel.h"
 #include "link/frames.h"
 #include "link/settings.h"
+#include "panel/panel_view.h"
+#include "panel/ports.h"
+#include "panel/u_panel.h"
 
 struct PanelOptions {
   std::vector<std::string> args;  // command-line arguments after the program name

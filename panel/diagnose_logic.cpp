@@ -3,7 +3,7 @@
 #include <cmath>
 #include <optional>
 
-#include "app/panel.h"
+#include "panel/panel.h"
 #include "util/event_log.h"
 #include "util/mystrings.h"
 

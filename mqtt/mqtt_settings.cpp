@@ -1,4 +1,4 @@
-#include "link/mqtt_settings.h"
+#include "mqtt/mqtt_settings.h"
 
 #include <QFileInfo>
 #include <QSettings>
