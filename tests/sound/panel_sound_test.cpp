@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <QTemporaryDir>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -80,12 +81,21 @@ TEST(PanelSoundWithoutDevice, ASoundThatCanBeReadButNotWrittenIsPresent) {
                   fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   fs::permissions(folder + "/ding.mp3", fs::perms::none);
 
+  // The ALSA configuration without devices must be readable by the child's
+  // user wherever the tree lies (PortAudio aborts when ALSA cannot read it).
+  const char* alsaConfig = std::getenv("ALSA_CONFIG_PATH");
+  ASSERT_NE(alsaConfig, nullptr);
+  const std::string alsaCopy = folder + "/alsa.conf";
+  fs::copy_file(alsaConfig, alsaCopy);
+  fs::permissions(alsaCopy, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+
   // The child's stderr goes to a file opened here, whatever the child's user.
   const std::string logPath = folder + "/log.txt";
   const int log = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   ASSERT_GE(log, 0);
   const int code = RunUnprivileged([&] {
     if (::dup2(log, STDERR_FILENO) < 0) return 2;
+    ::setenv("ALSA_CONFIG_PATH", alsaCopy.c_str(), 1);
     PanelSound sound(folder);
     sound.InitAudio();
     sound.UnloadAudio();
