@@ -16,6 +16,10 @@ StatusSnapshot TakeStatusSnapshot(const PanelState& s, uint8_t errorCode) {
   snap.feedRunning = s.VoedingIsAan;
   snap.feedMode = s.VoedingMode;
   snap.coolantMode = s.KoelMode;
+  snap.feedRate = s.VoedingSnelheid;
+  snap.spindleMode = s.SpindelMode;
+  snap.spindleDir = s.SpindelDir;
+  snap.spindleBrake = s.SpindelBrake;
   return snap;
 }
 
@@ -67,9 +71,17 @@ std::string IsoTime(int64_t unixMs) {
 const char* Bool(bool b) { return b ? "true" : "false"; }
 }  // namespace
 
+const char* MachineState(const StatusSnapshot& snap) {
+  if (!snap.linkUp) return "offline";
+  if (snap.errorCode != 0) return "alarm";
+  if (snap.feedRunning) return "moving";
+  return "idle";
+}
+
 std::string StatusJson(const StatusSnapshot& snap, std::string_view machine, int64_t unixMs) {
   static constexpr const char* kAxes[] = {"X", "Y", "Z", "D", "R", "S"};
-  std::string json = "{\"machine\":" + JsonString(machine);
+  std::string json = "{\"schema\":" + std::to_string(kStatusSchema);
+  json += ",\"machine\":" + JsonString(machine);
   json += ",\"time\":" + JsonString(IsoTime(unixMs));
   json += ",\"positions\":{";
   for (std::size_t i = 0; i < snap.positions.size(); ++i) {
@@ -89,6 +101,13 @@ std::string StatusJson(const StatusSnapshot& snap, std::string_view machine, int
   json += std::string(",\"feedRunning\":") + Bool(snap.feedRunning);
   json += ",\"feedMode\":" + JsonString(VoedingModeCaption(snap.feedMode));
   json += ",\"coolantMode\":" + JsonString(KoelModeCaption(snap.coolantMode));
+  json += std::string(",\"state\":") + JsonString(MachineState(snap));
+  json += ",\"feedRate\":" + std::to_string(snap.feedRate);
+  // The spindle keys as they stand: speed I or II, direction, brake.
+  json += std::string(",\"spindle\":{\"step\":") +
+          (snap.spindleMode == spModeFast ? "\"II\"" : "\"I\"") +
+          ",\"direction\":" + (snap.spindleDir == spDirReverse ? "\"reverse\"" : "\"normal\"") +
+          ",\"brake\":" + Bool(snap.spindleBrake == spBrake) + "}";
   return json + "}";
 }
 

@@ -21,6 +21,10 @@ struct StatusSnapshot {
   bool feedRunning = false;
   t_VoedingMode feedMode = vmNummeriek;
   t_KoelMode coolantMode = kmUit;
+  int32_t feedRate = 0;  // as the rate box shows it, per minute
+  t_SpindelMode spindleMode = spModeSlow;
+  t_SpindelDir spindleDir = spDirNormal;
+  t_SpindelBrake spindleBrake = spFree;
   friend bool operator==(const StatusSnapshot&, const StatusSnapshot&) = default;
 };
 
@@ -29,6 +33,14 @@ StatusSnapshot TakeStatusSnapshot(const PanelState& s, uint8_t errorCode);
 
 // A JSON string literal, quotes included.
 std::string JsonString(std::string_view text);
+
+// What a dashboard shows first: "offline" while the link is lost, "alarm"
+// while the controller reports an error, "moving" while the feed runs,
+// "idle" otherwise.
+const char* MachineState(const StatusSnapshot& snap);
+
+// The payload's version: new keys may come, old keys keep their meaning.
+inline constexpr int kStatusSchema = 1;
 
 // One JSON object; `unixMs` is the time stamp (UTC, milliseconds).
 std::string StatusJson(const StatusSnapshot& snap, std::string_view machine, int64_t unixMs);

@@ -50,6 +50,8 @@ StatusSnapshot Busy() {
   s.feedRunning = false;
   s.feedMode = vmHandmatig;
   s.coolantMode = kmAuto;
+  s.feedRate = 200;
+  s.spindleMode = spModeFast;
   return s;
 }
 
@@ -58,11 +60,12 @@ TEST(StatusJson, GoldenObject) {
   const std::string json = StatusJson(Busy(), "mill \"3\"", 1797409142045);
   EXPECT_EQ(
       json,
-      R"({"machine":"mill \"3\"","time":"2026-12-16T08:19:02.045Z",)"
+      R"({"schema":1,"machine":"mill \"3\"","time":"2026-12-16T08:19:02.045Z",)"
       R"("positions":{"X":12.500,"Y":-1.000,"Z":-0.001,"D":-2147483.648,"R":90.000,"S":0.000},)"
       R"("units":{"linear":"mm","R":"degrees"},"activeAxis":"R",)"
       R"("error":{"code":73,"text":"Overstroom KoelPomp"},"link":"up",)"
-      R"("spindleRunning":true,"feedRunning":false,"feedMode":"Hand matig","coolantMode":"Auto"})");
+      R"("spindleRunning":true,"feedRunning":false,"feedMode":"Hand matig","coolantMode":"Auto",)"
+      R"("state":"alarm","feedRate":200,"spindle":{"step":"II","direction":"normal","brake":false}})");
   QJsonParseError error{};
   QJsonDocument::fromJson(QByteArray::fromStdString(json), &error);
   EXPECT_EQ(error.error, QJsonParseError::NoError) << json;
@@ -80,6 +83,28 @@ TEST(StatusJson, NoAxisUnknownErrorAndLostLink) {
   EXPECT_EQ(o["time"].toString(), "1970-01-01T00:00:00.000Z");
   EXPECT_EQ(o["feedMode"].toString(), "Num");
   EXPECT_EQ(o["coolantMode"].toString(), "Uit");
+  EXPECT_EQ(o["state"].toString(), "offline");
+}
+
+TEST(StatusJson, StateGoesOfflineAlarmMovingIdleInThatOrder) {
+  const struct {
+    bool linkUp;
+    uint8_t error;
+    bool feed;
+    const char* state;
+  } cases[] = {
+      {false, 255, true, "offline"}, {false, 0, false, "offline"}, {true, 73, true, "alarm"},
+      {true, 5, false, "alarm"},     {true, 0, true, "moving"},    {true, 0, false, "idle"},
+  };
+  for (const auto& c : cases) {
+    StatusSnapshot s;
+    s.linkUp = c.linkUp;
+    s.errorCode = c.error;
+    s.feedRunning = c.feed;
+    const auto doc = QJsonDocument::fromJson(QByteArray::fromStdString(StatusJson(s, "m", 0)));
+    EXPECT_EQ(doc.object()["state"].toString().toStdString(), c.state)
+        << c.linkUp << " " << int{c.error} << " " << c.feed;
+  }
 }
 
 TEST(StatusSnapshot, TakesWhatThePanelShows) {
@@ -91,6 +116,10 @@ TEST(StatusSnapshot, TakesWhatThePanelShows) {
   p.VoedingMode = vmWiel;
   p.KoelMode = kmAan;
   p.CommunicationTimeout = 1;
+  p.VoedingSnelheid = 50;
+  p.SpindelMode = spModeFast;
+  p.SpindelDir = spDirReverse;
+  p.SpindelBrake = spBrake;
   StatusSnapshot s = TakeStatusSnapshot(p, 5);
   EXPECT_EQ(s.positions, (std::array<int32_t, 6>{1, 2, 3, 4, 5, 6}));
   EXPECT_EQ(s.activeAxis, AxD);
@@ -100,6 +129,10 @@ TEST(StatusSnapshot, TakesWhatThePanelShows) {
   EXPECT_TRUE(s.feedRunning);
   EXPECT_EQ(s.feedMode, vmWiel);
   EXPECT_EQ(s.coolantMode, kmAan);
+  EXPECT_EQ(s.feedRate, 50);
+  EXPECT_EQ(s.spindleMode, spModeFast);
+  EXPECT_EQ(s.spindleDir, spDirReverse);
+  EXPECT_EQ(s.spindleBrake, spBrake);
   // The tick that finds the count at 0 reports the link lost.
   p.CommunicationTimeout = 0;
   EXPECT_FALSE(TakeStatusSnapshot(p, 255).linkUp);
