@@ -18,6 +18,9 @@ const std::vector<SettingsKey>& KnownSettingsKeys() {
       {"Mqtt/Username", "broker user"},
       {"Mqtt/Password", "broker password (never logged)"},
       {"Mqtt/CaFile", "CA certificate file for TLS"},
+      {"Mqtt/CertFile", "client certificate for TLS"},
+      {"Mqtt/KeyFile", "the client certificate's key"},
+      {"Mqtt/ClientId", "MQTT client id (default tarnex-<Machine>)"},
       {"Mqtt/KeepAlive", "keep-alive in seconds"},
   };
   return keys;

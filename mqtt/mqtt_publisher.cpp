@@ -69,6 +69,9 @@ const MosquittoApi* Mosquitto(std::string* error) {
 
 std::string Reason(int rc) {
   if (rc == MOSQ_ERR_ERRNO) return std::strerror(errno);
+  if (rc == MOSQ_ERR_TLS || rc == MOSQ_ERR_TLS_HANDSHAKE)
+    return "TLS failed: the broker's certificate is not signed by CaFile or does not name the "
+           "host, or the broker refused the client certificate";
   return Mosquitto(nullptr)->mosquitto_strerror(rc);
 }
 }  // namespace
@@ -105,10 +108,18 @@ bool MqttPublisher::start() {
     event_log::Writef("MQTT: not publishing to %s: %s", m_where.c_str(), loadError.c_str());
     return false;
   }
-  event_log::Writef("MQTT: publishing status to %s as %s (%s, user %s, password %s)",
-                    m_where.c_str(), m_statusTopic.c_str(), s.CaFile.empty() ? "no TLS" : "TLS",
+  const char* tls = s.CaFile.empty()     ? "no TLS"
+                    : s.CertFile.empty() ? "TLS"
+                                         : "TLS with client certificate";
+  event_log::Writef("MQTT: publishing status to %s as %s, client id %s (%s, user %s, password %s)",
+                    m_where.c_str(), m_statusTopic.c_str(),
+                    s.ClientId.empty() ? "(random)" : s.ClientId.c_str(), tls,
                     s.Username.empty() ? "none" : "set", s.Password.empty() ? "unset" : "set");
-  m_mosq = m_api->mosquitto_new(nullptr, true, this);
+  if (s.CertFile.empty() != s.KeyFile.empty() || (!s.CertFile.empty() && s.CaFile.empty())) {
+    event_log::Writef("MQTT: not publishing: CertFile and KeyFile go together, and with CaFile");
+    return false;
+  }
+  m_mosq = m_api->mosquitto_new(s.ClientId.empty() ? nullptr : s.ClientId.c_str(), true, this);
   int rc = m_mosq ? MOSQ_ERR_SUCCESS : MOSQ_ERR_NOMEM;
   // Our own thread drives the loop: the library must lock for it.
   if (rc == MOSQ_ERR_SUCCESS) rc = m_api->mosquitto_threaded_set(m_mosq, true);
@@ -118,7 +129,9 @@ bool MqttPublisher::start() {
     rc = m_api->mosquitto_username_pw_set(m_mosq, s.Username.c_str(),
                                           s.Password.empty() ? nullptr : s.Password.c_str());
   if (rc == MOSQ_ERR_SUCCESS && !s.CaFile.empty())
-    rc = m_api->mosquitto_tls_set(m_mosq, s.CaFile.c_str(), nullptr, nullptr, nullptr, nullptr);
+    rc = m_api->mosquitto_tls_set(m_mosq, s.CaFile.c_str(), nullptr,
+                                  s.CertFile.empty() ? nullptr : s.CertFile.c_str(),
+                                  s.KeyFile.empty() ? nullptr : s.KeyFile.c_str(), nullptr);
   if (rc != MOSQ_ERR_SUCCESS) {
     event_log::Writef("MQTT: not publishing: %s", Reason(rc).c_str());
     if (m_mosq) m_api->mosquitto_destroy(m_mosq);
@@ -160,7 +173,17 @@ void MqttPublisher::OnConnect(mosquitto* mosq, void* self, int rc) {
 void MqttPublisher::OnDisconnect(mosquitto*, void* self, int rc) {
   auto* p = static_cast<MqttPublisher*>(self);
   p->m_connected = false;
-  if (!p->m_stopping) p->setState(State::kDown, Reason(rc == 0 ? MOSQ_ERR_CONN_LOST : rc));
+  if (!p->m_stopping) p->setState(State::kDown, p->whyDown(rc == 0 ? MOSQ_ERR_CONN_LOST : rc));
+}
+
+std::string MqttPublisher::whyDown(int rc) const {
+  std::string why = Reason(rc);
+  // With TLS 1.3 a broker refuses a missing client certificate only after
+  // the handshake: all the client sees is the connection going away.
+  if (rc == MOSQ_ERR_CONN_LOST && m_state != State::kUp && !m_settings.CaFile.empty() &&
+      m_settings.CertFile.empty())
+    why += " Does the broker ask for a client certificate (CertFile, KeyFile)?";
+  return why;
 }
 
 void MqttPublisher::setState(State state, const std::string& why) {
@@ -197,7 +220,7 @@ void MqttPublisher::run() {
     }
     m_connected = false;
     if (m_stopping) break;
-    setState(State::kDown, Reason(rc));
+    setState(State::kDown, whyDown(rc));
     if (!waitBackoff(backoff)) break;
     backoff = std::min(backoff * 2, kMaxBackoffS);
   }

@@ -43,6 +43,7 @@ class MqttPublisher {
   static void OnDisconnect(mosquitto* mosq, void* self, int rc);
 
   void run();
+  std::string whyDown(int rc) const;
   void setState(State state, const std::string& why);
   void publishLatestLocked();
   bool waitBackoff(int seconds);  // false when stopping

@@ -38,7 +38,10 @@ std::optional<MqttSettings> LoadMqttSettings(const std::string& iniPath,
   MqttSettings m;
   m.Host = Text(ini, "Host").toStdString();
   if (m.Host.empty()) return std::nullopt;
-  int port = m.Port;
+  m.CaFile = Text(ini, "CaFile").toStdString();
+  m.CertFile = Text(ini, "CertFile").toStdString();
+  m.KeyFile = Text(ini, "KeyFile").toStdString();
+  int port = m.CaFile.empty() ? MqttSettings::kPlainPort : MqttSettings::kTlsPort;
   ReadInt(ini, "Port", 1, 65535, port);
   m.Port = static_cast<uint16_t>(port);
   // Below 5 s libmosquitto refuses; 0 (no keep-alive) would never notice a
@@ -49,6 +52,8 @@ std::optional<MqttSettings> LoadMqttSettings(const std::string& iniPath,
   m.Machine = MachineFromHostName(hostName);
   const std::string machine = Text(ini, "Machine").toStdString();
   if (UsableTopicPart(machine, false)) m.Machine = machine;
+  m.ClientId = Text(ini, "ClientId").toStdString();
+  if (m.ClientId.empty()) m.ClientId = "tarnex-" + m.Machine;
   m.Username = Text(ini, "Username").toStdString();
   // Taken as written: blanks may belong to it. Unquoted commas make the
   // INI reader split it into a list; put it back together.
@@ -56,6 +61,5 @@ std::optional<MqttSettings> LoadMqttSettings(const std::string& iniPath,
   m.Password = (password.typeId() == QMetaType::QStringList ? password.toStringList().join(',')
                                                             : password.toString())
                    .toStdString();
-  m.CaFile = Text(ini, "CaFile").toStdString();
   return m;
 }

@@ -7,13 +7,19 @@
 #include <string>
 
 struct MqttSettings {
+  static constexpr uint16_t kPlainPort = 1883;
+  static constexpr uint16_t kTlsPort = 8883;
+
   std::string Host;
-  uint16_t Port = 1883;
+  uint16_t Port = kPlainPort;  // kTlsPort when CaFile is set
   std::string Prefix = "tarnex";
   std::string Machine;  // default: the host name
   std::string Username;
   std::string Password;  // never logged
   std::string CaFile;    // TLS when set
+  std::string CertFile;  // client certificate (PEM), with KeyFile
+  std::string KeyFile;   // its private key (PEM), never logged
+  std::string ClientId;  // default "tarnex-" + Machine: stable for broker logs and ACLs
   int KeepAlive = 60;    // seconds
 
   std::string statusTopic() const { return Prefix + "/" + Machine + "/status"; }
@@ -21,12 +27,14 @@ struct MqttSettings {
 };
 
 // Every key the section knows, for the check of unknown keys.
-inline constexpr const char* kMqttKeys[] = {"Host",     "Port",     "Prefix", "Machine",
-                                            "Username", "Password", "CaFile", "KeepAlive"};
+inline constexpr const char* kMqttKeys[] = {"Host",     "Port",     "Prefix",   "Machine",
+                                            "Username", "Password", "CaFile",   "CertFile",
+                                            "KeyFile",  "ClientId", "KeepAlive"};
 
 // nullopt unless the file has an [Mqtt] section with a Host: no section, no
-// connection attempt. A bad Port or KeepAlive keeps its default; a Prefix
-// or Machine that is empty or holds an MQTT wildcard keeps its default (the
-// host name has '/', '+' and '#' replaced by '_').
+// connection attempt. A bad Port or KeepAlive keeps its default (8883 with
+// a CaFile, 1883 without); a Prefix or Machine that is empty or holds an
+// MQTT wildcard keeps its default (the host name has '/', '+' and '#'
+// replaced by '_'); an empty ClientId is "tarnex-" + Machine.
 std::optional<MqttSettings> LoadMqttSettings(const std::string& iniPath,
                                              const std::string& hostName);

@@ -32,8 +32,8 @@ test=(
   jackd2
   # the Wireshark dissector's tests
   tshark
-  # the broker the status publishing tests start
-  mosquitto
+  # the broker the status publishing tests start, and their certificates
+  mosquitto openssl
 )
 deb=(
   "${run[@]}" "${screen[@]}"

@@ -30,6 +30,7 @@
 #include <mutex>
 #include <random>
 #include <thread>
+#include <utility>
 
 #include "link/frames.h"
 #include "mqtt/mqtt_publisher.h"
@@ -57,7 +58,9 @@ uint16_t RandomPort() {
 
 class Broker {
  public:
-  explicit Broker(const QString& dir) : m_dir(dir) {}
+  // `listenerOptions` go below the listener line (TLS files and the like).
+  explicit Broker(const QString& dir, QString listenerOptions = {})
+      : m_dir(dir), m_options(std::move(listenerOptions)) {}
   ~Broker() { stop(); }
 
   // Starts on `port`, or on a random free one when 0.
@@ -102,9 +105,10 @@ class Broker {
     const QString conf = m_dir + "/mosquitto.conf";
     QFile file(conf);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return Outcome::kFailed;
-    file.write(QString("listener %1 127.0.0.1\nallow_anonymous true\npersistence false\n"
+    file.write(QString("listener %1 127.0.0.1\n%2\nallow_anonymous true\npersistence false\n"
                        "log_dest stderr\nlog_type all\nconnection_messages true\n")
                    .arg(port)
+                   .arg(m_options)
                    .toUtf8());
     file.close();
     m_process.start(QStandardPaths::findExecutable("mosquitto", {"/usr/sbin", "/usr/bin"}),
@@ -118,6 +122,7 @@ class Broker {
       out += m_process.readAllStandardError().toStdString();
       if (out.find("in use") != std::string::npos || m_process.state() == QProcess::NotRunning) {
         m_process.waitForFinished(5000);
+        m_log += out + m_process.readAllStandardError().toStdString();
         return out.find("in use") != std::string::npos ? Outcome::kPortTaken : Outcome::kFailed;
       }
       if (out.find(ready) != std::string::npos) {
@@ -129,6 +134,7 @@ class Broker {
   }
 
   QString m_dir;
+  QString m_options;
   QProcess m_process;
   uint16_t m_port = 0;
   std::string m_log;
@@ -143,9 +149,15 @@ struct Message {
 // Collects every message under a topic filter, on libmosquitto's thread.
 class Subscriber {
  public:
-  Subscriber(uint16_t port, const std::string& filter) : m_filter(filter) {
+  // With `ca`, over TLS with the client certificate `cert` and its `key`.
+  Subscriber(uint16_t port, const std::string& filter, const std::string& ca = {},
+             const std::string& cert = {}, const std::string& key = {})
+      : m_filter(filter) {
     mosquitto_lib_init();
     m_mosq = mosquitto_new(nullptr, true, this);
+    if (!ca.empty() &&
+        mosquitto_tls_set(m_mosq, ca.c_str(), nullptr, cert.c_str(), key.c_str(), nullptr) != 0)
+      return;
     mosquitto_connect_callback_set(m_mosq, [](mosquitto* m, void* self, int rc) {
       if (rc == 0)
         mosquitto_subscribe(m, nullptr, static_cast<Subscriber*>(self)->m_filter.c_str(), 1);
@@ -510,6 +522,131 @@ TEST_F(BrokerTest, PublisherSendsTheLatestOnConnectAndOfflineOnAStop) {
   publisher.reset();  // a clean stop says so itself, without the last will
   EXPECT_TRUE(
       live.waitFor([&](const Message& m) { return m.topic == online && m.payload == "false"; }));
+}
+
+// A shop's CA, a broker certificate for 127.0.0.1 and a client certificate,
+// made with openssl for the test; a second CA that signed nothing here.
+class Certificates {
+ public:
+  explicit Certificates(const QString& dir) : m_dir(dir) {
+    m_ok = ca("ca") && ca("other-ca") && signedBy("server", "ca", "127.0.0.1", true) &&
+           signedBy("client", "ca", "tarnex-bench", false);
+    // Mosquitto started as root reads its files as the user mosquitto.
+    const auto readable = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                          QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    m_ok = m_ok && QFile::setPermissions(m_dir, readable | QFileDevice::ExeOwner |
+                                                    QFileDevice::ExeGroup | QFileDevice::ExeOther);
+    for (const char* file : {"ca.pem", "server.pem", "server.key"})
+      m_ok = m_ok && QFile::setPermissions(m_dir + "/" + file, readable);
+  }
+  bool ok() const { return m_ok; }
+  std::string path(const char* name) const { return (m_dir + "/" + name).toStdString(); }
+
+ private:
+  bool openssl(const QStringList& args) {
+    QProcess p;
+    p.setWorkingDirectory(m_dir);
+    p.start(QStandardPaths::findExecutable("openssl"), args);
+    const bool ok =
+        p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    if (!ok)
+      std::printf("openssl %s: %s\n", args.join(' ').toUtf8().constData(),
+                  p.readAllStandardError().constData());
+    return ok;
+  }
+  bool ca(const QString& name) {
+    return openssl({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
+                    "/CN=" + name, "-keyout", name + ".key", "-out", name + ".pem"});
+  }
+  bool signedBy(const QString& name, const QString& ca, const QString& cn, bool server) {
+    QFile ext(m_dir + "/" + name + ".ext");
+    if (!ext.open(QIODevice::WriteOnly)) return false;
+    ext.write(server ? "subjectAltName=IP:127.0.0.1\nextendedKeyUsage=serverAuth\n"
+                     : "extendedKeyUsage=clientAuth\n");
+    ext.close();
+    return openssl({"req", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=" + cn, "-keyout",
+                    name + ".key", "-out", name + ".csr"}) &&
+           openssl({"x509", "-req", "-in", name + ".csr", "-CA", ca + ".pem", "-CAkey", ca + ".key",
+                    "-CAcreateserial", "-days", "2", "-extfile", name + ".ext", "-out",
+                    name + ".pem"});
+  }
+
+  QString m_dir;
+  bool m_ok = false;
+};
+
+// The publisher against a TLS listener that asks every client for a
+// certificate from the shop's CA: only the right CA and certificate
+// connect, under the client id the settings give; a wrong one costs one
+// log line, and the publisher keeps trying without another.
+TEST_F(BrokerTest, TlsWithClientCertificatesConnectsOnlyWithTheRightOnes) {
+  if (QStandardPaths::findExecutable("openssl").isEmpty())
+    GTEST_SKIP() << "openssl is not installed (apt-get install openssl)";
+  Certificates certs(m_dir.path());
+  ASSERT_TRUE(certs.ok());
+  Broker tls(m_dir.path(),
+             QString::fromStdString("cafile " + certs.path("ca.pem") + "\ncertfile " +
+                                    certs.path("server.pem") + "\nkeyfile " +
+                                    certs.path("server.key") + "\nrequire_certificate true"));
+  ASSERT_TRUE(tls.start()) << tls.log();
+
+  const struct {
+    const char* what;
+    const char* ca;
+    bool clientCertificate;
+    bool connects;
+    const char* why;  // in the one line that says it cannot connect
+  } cases[] = {
+      {"right CA and client certificate", "ca.pem", true, true, ""},
+      {"no client certificate", "ca.pem", false, false, "client certificate (CertFile, KeyFile)"},
+      {"a CA that did not sign the broker", "other-ca.pem", true, false,
+       "TLS failed: the broker's certificate is not signed by CaFile"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    MqttSettings settings;
+    settings.Host = "127.0.0.1";
+    settings.Port = tls.port();
+    settings.Prefix = m_prefix;
+    settings.Machine = "bench";
+    settings.ClientId = "tarnex-bench";
+    settings.KeepAlive = 5;
+    settings.CaFile = certs.path(c.ca);
+    if (c.clientCertificate) {
+      settings.CertFile = certs.path("client.pem");
+      settings.KeyFile = certs.path("client.key");
+    }
+    Subscriber live(tls.port(), m_prefix + "/#", certs.path("ca.pem"), certs.path("client.pem"),
+                    certs.path("client.key"));
+    ASSERT_TRUE(live.ok());
+    const std::size_t from = tls.log().size();
+    testing::internal::CaptureStderr();
+    auto publisher = std::make_unique<MqttPublisher>(settings);
+    const bool started = publisher->start();
+    // Long enough for the first attempt and two retries (1 s, 2 s apart).
+    const bool connected =
+        live.waitFor(
+                [&](const Message& m) {
+                  return m.topic == m_prefix + "/bench/online" && m.payload == "true";
+                },
+                c.connects ? 10000 : 4500)
+            .has_value();
+    publisher.reset();
+    // The broker knows the panel by the client id it was given.
+    EXPECT_EQ(tls.log().find("as tarnex-bench", from) != std::string::npos, c.connects);
+    const std::string said = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(started) << said;
+    EXPECT_EQ(connected, c.connects) << said << tls.log();
+    EXPECT_EQ(said.find("MQTT: connected to") != std::string::npos, c.connects) << said;
+    if (!c.connects) {
+      std::size_t lines = 0;
+      for (std::size_t at = said.find("cannot connect"); at != std::string::npos;
+           at = said.find("cannot connect", at + 1))
+        ++lines;
+      EXPECT_EQ(lines, 1u) << said;
+      EXPECT_NE(said.find(c.why), std::string::npos) << said;
+    }
+  }
 }
 
 }  // namespace

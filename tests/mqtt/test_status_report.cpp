@@ -192,7 +192,8 @@ TEST_F(MqttSettingsTest, EveryKeyAndItsDefault) {
   EXPECT_EQ(m->statusTopic(), "tarnex/panel-7/status");
   EXPECT_EQ(m->onlineTopic(), "tarnex/panel-7/online");
   EXPECT_EQ(m->KeepAlive, 60);
-  EXPECT_EQ(m->Username + m->Password + m->CaFile, "");
+  EXPECT_EQ(m->Username + m->Password + m->CaFile + m->CertFile + m->KeyFile, "");
+  EXPECT_EQ(m->ClientId, "tarnex-panel-7");
 
   m = LoadMqttSettings(ini("[Mqtt]\nHost=b.example\nPort=8883\nPrefix=shop/hall1\nMachine=mill3\n"
                            "Username=panel\nPassword=\"se,cr;et \"\nCaFile=/etc/ca.pem\n"
@@ -205,10 +206,40 @@ TEST_F(MqttSettingsTest, EveryKeyAndItsDefault) {
   EXPECT_EQ(m->Password, "se,cr;et ");
   EXPECT_EQ(m->CaFile, "/etc/ca.pem");
   EXPECT_EQ(m->KeepAlive, 15);
+  EXPECT_EQ(m->ClientId, "tarnex-mill3");
 
   m = LoadMqttSettings(ini("[Mqtt]\nHost=h\nPassword=a,b\n"), "x");
   ASSERT_TRUE(m);
   EXPECT_EQ(m->Password, "a,b");
+}
+
+// TLS takes the TLS port unless a Port is given; a client certificate comes
+// with its key; the client id follows the machine unless it is set.
+TEST_F(MqttSettingsTest, TlsPortClientCertificateAndClientId) {
+  const struct {
+    const char* lines;
+    uint16_t port;
+    const char* cert;
+    const char* key;
+    const char* clientId;
+  } cases[] = {
+      {"CaFile=/ca.pem", 8883, "", "", "tarnex-m"},
+      {"CaFile=/ca.pem\nPort=1883", 1883, "", "", "tarnex-m"},
+      {"CaFile=/ca.pem\nPort=0", 8883, "", "", "tarnex-m"},
+      {"CaFile=/ca.pem\nCertFile=/c.pem\nKeyFile=/k.pem", 8883, "/c.pem", "/k.pem", "tarnex-m"},
+      {"ClientId=cell-4", 1883, "", "", "cell-4"},
+      {"ClientId=  ", 1883, "", "", "tarnex-m"},
+      {"Machine=mill3", 1883, "", "", "tarnex-mill3"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lines);
+    const auto m = LoadMqttSettings(ini(std::string("[Mqtt]\nHost=b\n") + c.lines + "\n"), "m");
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->Port, c.port);
+    EXPECT_EQ(m->CertFile, c.cert);
+    EXPECT_EQ(m->KeyFile, c.key);
+    EXPECT_EQ(m->ClientId, c.clientId);
+  }
 }
 
 TEST_F(MqttSettingsTest, UnusableValuesKeepTheirDefaults) {
