@@ -23,7 +23,7 @@
 #include "panel/ports.h"
 #include "panel/u_panel.h"
 
-struct StatusFrame;  // link/frames.h
+struct StatusFrame;
 
 struct PanelOptions {
   std::vector<std::string> args;  // command-line arguments after the program name
@@ -125,6 +125,9 @@ class Panel {
   void HighlightAbsRel(bool Highlight);
   void HighlightDigits(bool Highlight);
   void EnableButtons(bool Yes);
+  // The keys as the modes allow them (panel/modes.h): after every handler
+  // that changes a mode, and after every status frame.
+  void ShowModes();
   // The digit colour of the six value boxes: stale grey, else lime for the
   // active axis and red for the others. The one place that decides it.
   void PaintValueBoxes();
