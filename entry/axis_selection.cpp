@@ -1,5 +1,6 @@
 // Active axis, absolute and relative targets, zeroing, and the two windows
 // that open from the value boxes.
+#include "panel/modes.h"
 #include "panel/panel.h"
 #include "util/mystrings.h"
 
@@ -8,8 +9,7 @@ constexpr t_Axis kAxes[] = {AxX, AxY, AxZ, AxD, AxR, AxS};
 }
 
 void Panel::SelectAxis(t_Axis Axis) {
-  if (s.TandwielMode) return Sound_Ding();
-  if (s.LimitAxisSelect && Axis != AxR && Axis != AxS) return Sound_Ding();
+  if (AxisSelectionBlocked(s, Axis)) return Sound_Ding();
   Sound_Click();
   activateAxis(Axis);
 }
@@ -30,7 +30,7 @@ void Panel::PaintValueBoxes() {
 }
 
 void Panel::valueBoxClick(t_Axis axis) {
-  if (s.VoedingIsAan || s.LimitAxisSelect) return Sound_Ding();
+  if (ValueBoxTapBlocked(s, axis)) return Sound_Ding();
   SelectAxis(axis);
 }
 
@@ -41,18 +41,14 @@ void Panel::TbxDvalClick() { valueBoxClick(AxD); }
 
 void Panel::TbxRvalClick() {
   if (s.DblClk) return TbxRvalDblClick();
-  if (s.VoedingIsAan) return Sound_Ding();
-  SelectAxis(AxR);
+  valueBoxClick(AxR);
 }
 
-void Panel::TbxSvalClick() {
-  if (s.VoedingIsAan) return Sound_Ding();
-  SelectAxis(AxS);
-}
+void Panel::TbxSvalClick() { valueBoxClick(AxS); }
 
 void Panel::zeroAxis(t_Axis axis) {
-  if (s.VoedingIsAan) return Sound_Ding();
-  if (!s.TandwielMode)
+  if (!ZeroingAllowed(s)) return Sound_Ding();
+  if (ZeroingSelectsAxis(s))
     SelectAxis(axis);
   else
     Sound_Click();
@@ -121,15 +117,15 @@ void Panel::TbxPreViewDblClick() {
 }
 
 void Panel::TbxRvalDblClick() {
-  // While the strip is open the target holds a tooth angle, not a number
-  // of teeth: re-opening from it would cut a different gear.
-  if (s.VoedingIsAan || s.TandwielMode) return Sound_Ding();
-  if (s.DoelPositie < 2000) {
-    Sound_Ding();
-    FoutBericht(20);
-    return;
+  switch (GearStripOpening(s)) {
+    case StripOpening::Refused:
+    case StripOpening::NotNumeric: return Sound_Ding();
+    case StripOpening::TooFewTeeth:
+      Sound_Ding();
+      FoutBericht(20);
+      return;
+    case StripOpening::Opens: break;
   }
-  if (s.VoedingMode != vmNummeriek) return Sound_Ding();
   Sound_Click();
   v.tandwielen.window.left = 150;
   v.tandwielen.window.top = 662;
@@ -139,9 +135,9 @@ void Panel::TbxRvalDblClick() {
   // the window was opened by the armed double tap, which skips selecting R.
   if (s.ActieveAs != AxR) activateAxis(AxR);
   SetAantalTanden(RoundToInt32(s.DoelPositie / 1000.0));
-  EnableButtons(false);
   s.TandwielMode = true;
   s.VoedingIndex = 6;
   EvalVoedingIndex(6);
   v.main.window.style = WindowStyle::Normal;
+  ShowModes();
 }

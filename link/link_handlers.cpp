@@ -160,9 +160,7 @@ void Panel::applyStatusFrame(const StatusFrame& f, std::string_view m) {
   dv.TbxEncoderZ = FormatS33(f.encoderZ / status::kEncoderScale);
   dv.Edit2 = FStr(f.diag);
 
-  mv.ButtVoedingMode.enabled = !s.VoedingIsAan;
-  mv.ButtVoedingMode.bg = s.VoedingIsAan ? clDefault : clYellow;
-  EnableButtons(!(s.VoedingIsAan || s.VoedingMode == vmWiel || s.TandwielMode));
+  ShowModes();
   if (!s.AbsRelGekozen && s.VoedingIsAan) {
     mv.ButtRelative.bg = clScrollBar;
     mv.ButtAbsolute.bg = clLime;

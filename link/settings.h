@@ -6,13 +6,7 @@
 #include <string>
 #include <vector>
 
-struct LinkSettings {
-  // Built-in defaults: the controller and its alternate on the machine LAN.
-  std::string ControllerIP = "192.168.10.20";
-  std::string AlternateIP = "192.168.10.21";
-  uint16_t RemotePort = 8888;
-  uint16_t LocalPort = 9999;
-};
+#include "panel/ports.h"
 
 // A key Tarnex.ini may hold, as "Section/Key", with what it sets.
 struct SettingsKey {

@@ -1,5 +1,6 @@
 // Feed mode (Num / Wiel / Hand matig) and the seven feed-rate steps.
 #include "machine/machine_rules.h"
+#include "panel/modes.h"
 #include "panel/panel.h"
 #include "util/mystrings.h"
 
@@ -29,26 +30,21 @@ void Panel::ButtVoedingMinClick() {
 
 void Panel::ButtVoedingModeClick() {
   if (s.DblClk) return ButtVoedingModeDblClick();
-  if (s.TandwielMode) return Sound_Ding();
+  if (FeedModeKeyLocked(s)) return Sound_Ding();
   Sound_Click();
-  if (s.VoedingMode == vmNummeriek) {
-    s.VoedingMode = vmWiel;
-    EnableButtons(false);
-  } else {
-    s.VoedingMode = vmNummeriek;
-    EnableButtons(true);
-  }
+  s.VoedingMode = s.VoedingMode == vmNummeriek ? vmWiel : vmNummeriek;
   s.LimitAxisSelect = false;
   v.main.ButtVoedingMode.text = VoedingModeCaption(s.VoedingMode);
+  ShowModes();
 }
 
 void Panel::ButtVoedingModeDblClick() {
-  if (s.TandwielMode) return Sound_Ding();
+  if (FeedModeKeyLocked(s)) return Sound_Ding();
   Sound_Click();
   s.VoedingMode = vmHandmatig;
   v.main.ButtVoedingMode.text = VoedingModeCaption(s.VoedingMode);
   s.LimitAxisSelect = true;
   if (s.ActieveAs != AxR && s.ActieveAs != AxS) s.ActieveAs = AxR;
   SelectAxis(s.ActieveAs);
-  EnableButtons(true);
+  ShowModes();
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <optional>
 
+#include "panel/modes.h"
 #include "panel/panel.h"
 #include "util/event_log.h"
 #include "util/mystrings.h"
@@ -65,7 +66,7 @@ void Panel::ButtOpslaanClick() {
 void Panel::ButtHideClick() {
   Sound_Click();
   v.diagnose.window.visible = false;
-  if (s.TandwielMode)
+  if (GearStripOpen(s))
     v.tandwielen.window.style = WindowStyle::StayOnTop;
   else
     v.main.window.style = WindowStyle::StayOnTop;

@@ -68,7 +68,6 @@ void Panel::FormCreate() {
   SetupUDP();
   SelectAxis(AxX);
   s.VoedingMode = vmWiel;
-  EnableButtons(false);
   s.VoedingIndex = 0;
   EvalVoedingIndex(0);
   s.FakeMode = 0;
@@ -76,6 +75,7 @@ void Panel::FormCreate() {
   ReadData();
   LeesCalibratie();
   s.TandwielMode = false;
+  ShowModes();
 }
 
 void Panel::FormDestroy() {

@@ -1,15 +1,16 @@
 // The main panel's behaviour: every handler of the main window and of the
 // two auxiliary windows, working on one PanelState and writing the looks
 // of the controls into one PanelView. No widgets here: the Qt windows call
-// these handlers and draw the view.
+// these handlers and draw the view. This folder is the bottom of the
+// program: it includes only util/, and everything else builds on it.
 //
-// The handlers live with their subsystem:
-//   app/panel.cpp         FormCreate, FormDestroy, start-up
+// The handlers live with their subsystem, one floor up:
+//   panel/panel.cpp       FormCreate, FormDestroy, start-up
+//   panel/*_logic.cpp     gear-cutting and diagnose window handlers
 //   link/                 SetupUDP, TimerSendMessageTimer, UdpRcvReceive, errors
 //   entry/                keypad, axis selection, save/recall, highlighting, timers
 //   machine/              spindle, coolant, feed, error line
 //   storage/              data and calibration files
-//   windows/              gear-cutting and diagnose window handlers
 #pragma once
 
 #include <chrono>
@@ -18,11 +19,11 @@
 #include <string_view>
 #include <vector>
 
-#include "link/frames.h"
-#include "link/settings.h"
 #include "panel/panel_view.h"
 #include "panel/ports.h"
 #include "panel/u_panel.h"
+
+struct StatusFrame;
 
 struct PanelOptions {
   std::vector<std::string> args;  // command-line arguments after the program name
@@ -124,6 +125,9 @@ class Panel {
   void HighlightAbsRel(bool Highlight);
   void HighlightDigits(bool Highlight);
   void EnableButtons(bool Yes);
+  // The keys as the modes allow them (panel/modes.h): after every handler
+  // that changes a mode, and after every status frame.
+  void ShowModes();
   // The digit colour of the six value boxes: stale grey, else lime for the
   // active axis and red for the others. The one place that decides it.
   void PaintValueBoxes();

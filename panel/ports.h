@@ -16,6 +16,15 @@ class SoundSink {
   virtual void Sound_Ding() = 0;
 };
 
+// Where the link goes: the controller and its alternate, and the ports.
+struct LinkSettings {
+  // Built-in defaults: the controller and its alternate on the machine LAN.
+  std::string ControllerIP = "192.168.10.20";
+  std::string AlternateIP = "192.168.10.21";
+  uint16_t RemotePort = 8888;
+  uint16_t LocalPort = 9999;
+};
+
 // The two UDP endpoints. Received datagrams and errors come back into the
 // panel's handlers (UdpRcvReceive, UdpSendError, UdpRcvError).
 class LinkPort {

@@ -1,4 +1,5 @@
 // Gear cutting: R as a dividing head, stepped tooth by tooth.
+#include "panel/modes.h"
 #include "panel/panel.h"
 #include "util/mystrings.h"
 
@@ -39,13 +40,13 @@ void Panel::ButtExitClick() {
   Sound_Click();
   v.tandwielen.window.visible = false;
   v.main.window.style = WindowStyle::SystemStayOnTop;
-  EnableButtons(true);
   Display();
   s.TandwielMode = false;
+  ShowModes();
 }
 
 void Panel::TimerUpdateTandwielenTimer() {
-  const bool idle = !s.VoedingIsAan;
+  const bool idle = GearStepKeysEnabled(s);
   auto& t = v.tandwielen;
   t.ButtVorigeTand.enabled = t.ButtVolgendeTand.enabled = t.TbxTandTeMaken.enabled = idle;
 }

@@ -1,0 +1,45 @@
+// Which keys the modes allow: the gear strip (TandwielMode), a running feed
+// (VoedingIsAan), the feed mode and the hand-wheel limit. These predicates
+// are the only code that reads those fields to decide whether a key is
+// allowed or enabled; a new mode changes this file and its table test.
+// Panel::ShowModes() draws their answers onto the keys after every handler
+// that changes a mode.
+#pragma once
+
+#include "panel/u_panel.h"
+
+// --- axis selection
+// SelectAxis refuses: the strip is open, or the hand-wheel mode limits the
+// choice to R and S.
+bool AxisSelectionBlocked(const PanelState& s, t_Axis axis);
+// A tap on a value box is refused: the feed runs, or the hand-wheel mode
+// limits the choice to R and S.
+bool ValueBoxTapBlocked(const PanelState& s, t_Axis axis);
+// A letter's double tap may ask the controller to zero its axis.
+bool ZeroingAllowed(const PanelState& s);
+// Whether zeroing also selects the axis (not while the strip holds R).
+bool ZeroingSelectsAxis(const PanelState& s);
+// The gear strip is open: the R target holds a tooth angle.
+bool GearStripOpen(const PanelState& s);
+
+// What a double tap on the R value box does.
+enum class StripOpening {
+  Refused,      // the feed runs or the strip is open already
+  TooFewTeeth,  // the target is below 2 teeth: error 20
+  NotNumeric,   // the feed mode is not Num
+  Opens,
+};
+StripOpening GearStripOpening(const PanelState& s);
+
+// --- keypad
+// The digits, point, sign, clear, save, recall, Abs and Rel: only in Num
+// mode, with the feed stopped and the strip closed.
+bool KeypadEnabled(const PanelState& s);
+// The strip's tooth keys and its tooth box: only with the feed stopped.
+bool GearStepKeysEnabled(const PanelState& s);
+
+// --- feed-mode key
+// Taps on the feed-mode key only ding while the strip is open.
+bool FeedModeKeyLocked(const PanelState& s);
+// The feed-mode key is enabled (and yellow) while the feed is stopped.
+bool FeedModeKeyEnabled(const PanelState& s);
