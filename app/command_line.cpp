@@ -6,8 +6,8 @@
 CommandLineChoice ParseCommandLine(const std::vector<std::string>& args) {
   for (const std::string& arg : args) {
     if (arg.empty() || arg[0] != '-') continue;
-    if (arg == "--help") return {CommandLineAction::Help, {}};
-    if (arg == "--version") return {CommandLineAction::Version, {}};
+    if (arg == "--help" || arg == "-h") return {CommandLineAction::Help, {}};
+    if (arg == "--version" || arg == "-v") return {CommandLineAction::Version, {}};
     return {CommandLineAction::Refuse, arg};
   }
   return {};
@@ -16,7 +16,7 @@ CommandLineChoice ParseCommandLine(const std::vector<std::string>& args) {
 std::string UsageText() {
   std::string text =
       "Usage: tarnex [H [ZeroAll]]\n"
-      "       tarnex --help | --version\n"
+      "       tarnex -h | --help | -v | --version\n"
       "\n"
       "The operator panel of the Tarnex milling machine.\n"
       "\n"
@@ -49,6 +49,8 @@ std::string UsageText() {
     line.resize(18, ' ');
     text += line + key.meaning + "\n";
   }
-  text += "\nThe log (start-up report and events) goes to stderr.\n";
+  text +=
+      "\nThe log (start-up report and events) goes to stderr; under systemd each line\n"
+      "carries its priority for the journal (journalctl -p warning).\n";
   return text;
 }

@@ -23,6 +23,7 @@
 #include "util/event_log.h"
 #include "util/file_lookup.h"
 #include "util/quit_signals.h"
+#include "util/service_notify.h"
 #include "util/standard_fds.h"
 #include "util/version_text.h"
 #include "windows/u_diagnose.h"
@@ -36,6 +37,20 @@ class AppProcess : public ProcessControl {
     QThread::msleep(static_cast<unsigned long>(milliseconds));
   }
   void Terminate(int exitCode) override { QCoreApplication::exit(exitCode); }
+};
+
+// The command tick sends every frame through here, on the GUI thread: the
+// first one out tells systemd the panel is ready, the later ones pet its
+// watchdog, so a hung GUI thread gets the kiosk restarted.
+class TickLink : public UdpLink {
+ public:
+  void SendMessage(const std::string& frame) override {
+    UdpLink::SendMessage(frame);
+    m_notifier.commandSent(ServiceNotifier::Clock::now());
+  }
+
+ private:
+  ServiceNotifier m_notifier;
 };
 
 bool HasEnv(const char* name) {
@@ -108,7 +123,7 @@ int main(int argc, char** argv) {
   // The controller is on the machine's own network: no proxy to look up
   // (the system's lookup starts a thread and loads its modules).
   QNetworkProxyFactory::setUseSystemConfiguration(false);
-  UdpLink link;
+  TickLink link;
   PanelSound sound(files);
   AppProcess process;
   Panel panel(sound, link, process, options);

@@ -1,5 +1,6 @@
 // Blink clock, software double tap, pointer hiding and the clock box.
 #include "panel/panel.h"
+#include "util/event_log.h"
 
 void Panel::TimerBlinkTimer() {
   if (s.ZeroAll > 0) {
@@ -61,6 +62,7 @@ void Panel::TbxTimeClick() {
 }
 
 void Panel::TbxTimeDblClick() {
+  event_log::Write("clock double tap: quitting (exit 0; the kiosk stays down)");
   Sound_Click();
   m_process.BlockingWait(1000);
   m_process.Terminate(0);

@@ -5,6 +5,8 @@
 #include <QHostAddress>
 #include <QSettings>
 
+#include "util/event_log.h"
+
 const std::vector<SettingsKey>& KnownSettingsKeys() {
   static const std::vector<SettingsKey> keys = {
       {"Link/ControllerIP", "the controller's IPv4 address (default 192.168.10.20)"},
@@ -59,7 +61,8 @@ class Notes {
   void add(std::string line) {
     if (m_lines) m_lines->push_back(std::move(line));
   }
-  // "Section/Key=value not used: why"; secrets show only that they are set.
+  // "Section/Key=value not used: why"; secrets show only that they are set,
+  // other values are cut short and escaped (the file may hold anything).
   void unused(const QString& key, const QString& value, const std::string& why) {
     add(key.toStdString() + "=" + Shown(key, value) + " not used: " + why);
   }
@@ -67,7 +70,7 @@ class Notes {
     if (key.contains(QLatin1String("pass"), Qt::CaseInsensitive) ||
         key.contains(QLatin1String("secret"), Qt::CaseInsensitive))
       return "(hidden)";
-    return "\"" + value.toStdString() + "\"";
+    return event_log::Quoted(value.toStdString());
   }
 
  private:
