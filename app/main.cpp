@@ -15,6 +15,7 @@
 #include "app/frm_tarnex.h"
 #include "link/settings.h"
 #include "link/udp_link.h"
+#include "mqtt/discovery.h"
 #include "mqtt/mqtt_publisher.h"
 #include "mqtt/mqtt_settings.h"
 #include "mqtt/status_feed.h"
@@ -134,6 +135,9 @@ int main(int argc, char** argv) {
   if (const auto mqttSettings =
           LoadMqttSettings(settingsPath, QSysInfo::machineHostName().toStdString())) {
     mqtt = std::make_unique<MqttPublisher>(*mqttSettings);
+    // Kept next to Data.txt: which discovery configs to clear after a change.
+    mqtt->setRetainedOnConnect(
+        DiscoveryOnConnect(*mqttSettings, kDiscoveryListFileName, VersionText()));
     if (mqtt->start())
       statusFeed = std::make_unique<StatusFeed>(panel, *mqtt, mqttSettings->Machine);
   }

@@ -23,6 +23,7 @@ const std::vector<SettingsKey>& KnownSettingsKeys() {
       {"Mqtt/CertFile", "client certificate for TLS"},
       {"Mqtt/KeyFile", "the client certificate's key"},
       {"Mqtt/ClientId", "MQTT client id (default tarnex-<Machine>)"},
+      {"Mqtt/Discovery", "Home Assistant discovery prefix (empty: off)"},
       {"Mqtt/KeepAlive", "keep-alive in seconds"},
   };
   return keys;

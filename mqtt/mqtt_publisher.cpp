@@ -164,6 +164,9 @@ void MqttPublisher::OnConnect(mosquitto* mosq, void* self, int rc) {
     return;
   }
   const std::lock_guard lock(p->m_mutex);
+  for (const RetainedMessage& m : p->m_onConnect)
+    p->m_api->mosquitto_publish(mosq, nullptr, m.topic.c_str(), static_cast<int>(m.payload.size()),
+                                m.payload.data(), kQos, true);
   p->m_api->mosquitto_publish(mosq, nullptr, p->m_onlineTopic.c_str(), 4, "true", kQos, true);
   p->m_connected = true;
   p->publishLatestLocked();

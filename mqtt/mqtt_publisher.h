@@ -12,7 +12,10 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
+#include "mqtt/discovery.h"
 #include "mqtt/mqtt_settings.h"
 
 struct mosquitto;
@@ -25,6 +28,13 @@ class MqttPublisher {
   ~MqttPublisher();
   MqttPublisher(const MqttPublisher&) = delete;
   MqttPublisher& operator=(const MqttPublisher&) = delete;
+
+  // Before start(): retained messages sent on every connect, ahead of the
+  // online flag and the status (discovery configs, and empty ones that
+  // clear configs of an earlier start).
+  void setRetainedOnConnect(std::vector<RetainedMessage> messages) {
+    m_onConnect = std::move(messages);
+  }
 
   // Starts the network thread; false (with one log line) when the library
   // refuses the settings.
@@ -57,6 +67,7 @@ class MqttPublisher {
   std::atomic<bool> m_stopping{false};
   std::mutex m_mutex;  // m_latest, and the order of status publishes
   std::string m_latest;
+  std::vector<RetainedMessage> m_onConnect;
   std::mutex m_stopMutex;
   std::condition_variable m_stopCv;
   State m_state = State::kStarting;  // network thread only

@@ -54,6 +54,9 @@ std::optional<MqttSettings> LoadMqttSettings(const std::string& iniPath,
   if (UsableTopicPart(machine, false)) m.Machine = machine;
   m.ClientId = Text(ini, "ClientId").toStdString();
   if (m.ClientId.empty()) m.ClientId = "tarnex-" + m.Machine;
+  // A topic prefix like any other: no wildcards, no empty levels.
+  const std::string discovery = Text(ini, "Discovery").toStdString();
+  if (UsableTopicPart(discovery, true)) m.Discovery = discovery;
   m.Username = Text(ini, "Username").toStdString();
   // Taken as written: blanks may belong to it. Unquoted commas make the
   // INI reader split it into a list; put it back together.

@@ -15,12 +15,13 @@ struct MqttSettings {
   std::string Prefix = "tarnex";
   std::string Machine;  // default: the host name
   std::string Username;
-  std::string Password;  // never logged
-  std::string CaFile;    // TLS when set
-  std::string CertFile;  // client certificate (PEM), with KeyFile
-  std::string KeyFile;   // its private key (PEM), never logged
-  std::string ClientId;  // default "tarnex-" + Machine: stable for broker logs and ACLs
-  int KeepAlive = 60;    // seconds
+  std::string Password;   // never logged
+  std::string CaFile;     // TLS when set
+  std::string CertFile;   // client certificate (PEM), with KeyFile
+  std::string KeyFile;    // its private key (PEM), never logged
+  std::string ClientId;   // default "tarnex-" + Machine: stable for broker logs and ACLs
+  std::string Discovery;  // Home Assistant's discovery prefix; empty: no discovery
+  int KeepAlive = 60;     // seconds
 
   std::string statusTopic() const { return Prefix + "/" + Machine + "/status"; }
   std::string onlineTopic() const { return Prefix + "/" + Machine + "/online"; }

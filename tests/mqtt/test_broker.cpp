@@ -29,10 +29,12 @@
 #include <fstream>
 #include <mutex>
 #include <random>
+#include <set>
 #include <thread>
 #include <utility>
 
 #include "link/frames.h"
+#include "mqtt/discovery.h"
 #include "mqtt/mqtt_publisher.h"
 #include "mqtt/mqtt_settings.h"
 #include "sim/controller_model.h"
@@ -647,6 +649,50 @@ TEST_F(BrokerTest, TlsWithClientCertificatesConnectsOnlyWithTheRightOnes) {
       EXPECT_NE(said.find(c.why), std::string::npos) << said;
     }
   }
+}
+
+// Discovery through a real broker: the configs stay retained for a Home
+// Assistant that comes later, and a panel renamed leaves no old device.
+TEST_F(BrokerTest, DiscoveryConfigsAreRetainedAndARenameClearsTheOldOnes) {
+  const std::string discovery = m_prefix + "-ha";
+  const std::string list = m_dir.filePath("mqtt-discovery.txt").toStdString();
+  const auto settingsFor = [&](const std::string& machine) {
+    MqttSettings settings;
+    settings.Host = "127.0.0.1";
+    settings.Port = m_broker->port();
+    settings.Prefix = m_prefix;
+    settings.Machine = machine;
+    settings.Discovery = discovery;
+    return settings;
+  };
+  const auto run = [&](const std::string& machine) {
+    const MqttSettings settings = settingsFor(machine);
+    Subscriber live(m_broker->port(), m_prefix + "/" + machine + "/online");
+    ASSERT_TRUE(live.ok());
+    MqttPublisher publisher(settings);
+    publisher.setRetainedOnConnect(DiscoveryOnConnect(settings, list, "1.0"));
+    ASSERT_TRUE(publisher.start());
+    // Configs go out ahead of the online flag, on the same connection.
+    ASSERT_TRUE(live.waitFor([](const Message& m) { return m.payload == "true"; }));
+  };
+  run("first");
+  run("second");
+  // A Home Assistant that starts now sees the retained configs of the
+  // second name only.
+  Subscriber ha(m_broker->port(), discovery + "/#");
+  ASSERT_TRUE(ha.ok());
+  const std::size_t expected = DiscoveryConfigs(settingsFor("second"), "1.0").size();
+  ASSERT_GT(expected, 0u);
+  (void)QTest::qWaitFor([&] { return ha.messages().size() >= expected; }, 5000);
+  QTest::qWait(300);  // anything retained has arrived by now
+  std::set<std::string> topics;
+  for (const Message& m : ha.messages()) {
+    EXPECT_TRUE(m.retained);
+    EXPECT_NE(m.topic.find("/tarnex_second/"), std::string::npos) << m.topic;
+    EXPECT_EQ(Json(m.payload)["state_topic"].toString().toStdString(), m_prefix + "/second/status");
+    topics.insert(m.topic);
+  }
+  EXPECT_EQ(topics.size(), expected);
 }
 
 }  // namespace
