@@ -231,7 +231,7 @@ void TFrmTarnex::startTimers() {
 }
 
 void TFrmTarnex::keepDblClickTimer() {
-  const bool needed = m_panel.s.TimeDblClk > 0 || m_panel.s.DblClk;
+  const bool needed = m_panel.state().TimeDblClk > 0 || m_panel.state().DblClk;
   if (!m_timersStarted || needed == m_timerDblClick.isActive()) return;
   if (needed)
     m_timerDblClick.start();
@@ -281,7 +281,7 @@ void TFrmTarnex::requestRedraw() {
 
 bool TFrmTarnex::onScreen() const {
   if (!m_drawnView) return false;
-  const PanelView& now = m_panel.v;
+  const PanelView& now = m_panel.view();
   const PanelView& drawn = *m_drawnView;
   if (drawn.main != now.main || drawn.tandwielen != now.tandwielen) return false;
   // The service window's counters change with every tick and frame; while
@@ -328,13 +328,13 @@ void TFrmTarnex::redrawAll() {
   // Shown after the panel, so that a window that opens lies above it.
   m_diagnose.redraw();
   m_tandwielen.redraw();
-  m_drawnView = m_panel.v;
+  m_drawnView = m_panel.view();
   m_sinceRedraw.start();
   ++m_redraws;
 }
 
 void TFrmTarnex::redraw() {
-  const MainView& v = m_panel.v.main;
+  const MainView& v = m_panel.view().main;
   for (Bound& b : m_bound) {
     const ControlView& now = v.*(b.view);
     if (b.drawn && *b.drawn == now) continue;

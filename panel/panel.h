@@ -36,8 +36,10 @@ class Panel {
  public:
   Panel(SoundSink& sound, LinkPort& link, ProcessControl& process, PanelOptions options);
 
-  PanelState s;
-  PanelView v;
+  // Read-only from outside: only the handlers change the state and the
+  // looks; windows and tests read them here.
+  const PanelState& state() const { return s; }
+  const PanelView& view() const { return v; }
 
   // Start-up step that loads the three spindle pictures; the windows bind
   // it (pictures are a widget matter). Unset in tests.
@@ -198,6 +200,10 @@ class Panel {
   std::string fullPath(const char* name) const;  // in workFolder(), for the log
 
  private:
+  friend class PanelScenarios;  // tests/support: named start states
+  PanelState s;
+  PanelView v;
+
   void Sound_Click() { m_sound.Sound_Click(); }
   void Sound_Ding() { m_sound.Sound_Ding(); }
   void digitClick(int digit);

@@ -162,7 +162,7 @@ void TFrmDiagnose::forward(void (Panel::*h)()) {
 }
 
 void TFrmDiagnose::redraw() {
-  const DiagnoseView& v = m_panel.v.diagnose;
+  const DiagnoseView& v = m_panel.view().diagnose;
   // The counters change with every frame: a hidden window catches up when
   // it opens (its boxes before it is shown).
   const bool shown = v.window.visible || isVisible();

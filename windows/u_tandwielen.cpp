@@ -79,7 +79,7 @@ void TFrmTandwielen::forward(void (Panel::*h)()) {
 }
 
 void TFrmTandwielen::redraw() {
-  const TandwielenView& v = m_panel.v.tandwielen;
+  const TandwielenView& v = m_panel.view().tandwielen;
   for (Bound& b : m_bound) {
     const ControlView& now = v.*(b.view);
     if (b.drawn && *b.drawn == now) continue;

@@ -44,7 +44,7 @@ TEST_F(UiTest, DoubleTapOnFeedModeGoesThroughNumToHandMatig) {
   TapLog log(control("ButtVoedingMode"));
   doubleTap("ButtVoedingMode");
   EXPECT_EQ(log.entries, (std::vector<std::string>{"click:Num", "dbl:Hand matig"}));
-  EXPECT_EQ(panel->s.VoedingMode, vmHandmatig);
+  EXPECT_EQ(panel->state().VoedingMode, vmHandmatig);
 }
 
 TEST_F(UiTest, SingleTapsSelectAxesAndTheFeedBoxActsAsTheXBox) {
@@ -64,7 +64,7 @@ TEST_F(UiTest, SingleTapsSelectAxesAndTheFeedBoxActsAsTheXBox) {
     TapLog log(control(s.tapped));
     tap(s.tapped);
     EXPECT_EQ(log.entries.size(), 1u);
-    EXPECT_EQ(panel->s.ActieveAs, s.axis);
+    EXPECT_EQ(panel->state().ActieveAs, s.axis);
     EXPECT_EQ(foreground(control(s.limeBox)), 0xFF00FF00u);
     EXPECT_EQ(sound.Take(), Sounds{"click"});
   }
@@ -75,7 +75,7 @@ TEST_F(UiTest, DisabledKeyIgnoresTapsUntilEnabled) {
   ASSERT_FALSE(control("Butt5")->isEnabled());  // hand-wheel mode at start
   tap("Butt5");
   EXPECT_TRUE(sound.events.empty());
-  EXPECT_EQ(panel->s.InvoerGetal, 0.0);
+  EXPECT_EQ(panel->state().InvoerGetal, 0.0);
   EXPECT_EQ(text("TbxPreview"), "+000.000");
 
   tap("ButtVoedingMode");  // Num: the keypad comes on
@@ -83,8 +83,8 @@ TEST_F(UiTest, DisabledKeyIgnoresTapsUntilEnabled) {
   sound.Clear();
   tap("Butt5");
   EXPECT_EQ(sound.events, Sounds{"click"});
-  EXPECT_EQ(panel->s.InvoerGetal, 5.0);
-  EXPECT_EQ(text("TbxPreview"), QString::fromStdString(panel->v.main.TbxPreview.text));
+  EXPECT_EQ(panel->state().InvoerGetal, 5.0);
+  EXPECT_EQ(text("TbxPreview"), QString::fromStdString(panel->view().main.TbxPreview.text));
   EXPECT_NE(text("TbxPreview"), "+000.000");
 }
 
@@ -97,12 +97,12 @@ TEST_F(UiTest, QuickDoubleTapOnAKeyWithoutDoubleTapActionIsOneTap) {
   tap("ButtVoedingMode");  // Num
   sound.events.clear();
   doubleTap("Butt1");
-  EXPECT_EQ(panel->s.InvoerGetal, 1.0);
+  EXPECT_EQ(panel->state().InvoerGetal, 1.0);
   EXPECT_EQ(sound.events, Sounds{"click"});
   doubleTap("ButtSave");
-  EXPECT_TRUE(panel->s.SaveMode);
+  EXPECT_TRUE(panel->state().SaveMode);
   doubleTap("ButtKoelDebiet");
-  EXPECT_EQ(panel->s.KoelDebiet, kdMidden);
+  EXPECT_EQ(panel->state().KoelDebiet, kdMidden);
 }
 
 TEST_F(UiTest, DoubleTapOnAxisLetterSelectsThenAsksToZero) {
@@ -111,8 +111,8 @@ TEST_F(UiTest, DoubleTapOnAxisLetterSelectsThenAsksToZero) {
   TapLog log(control("ButtY"));
   doubleTap("ButtY");
   EXPECT_EQ(log.entries, (std::vector<std::string>{"click:Y", "dbl:Y"}));
-  EXPECT_EQ(panel->s.AsTeNullen, AxY);
-  EXPECT_EQ(panel->s.ActieveAs, AxY);
+  EXPECT_EQ(panel->state().AsTeNullen, AxY);
+  EXPECT_EQ(panel->state().ActieveAs, AxY);
   EXPECT_EQ(foreground(control("TbxYval")), 0xFF00FF00u);
 }
 
@@ -168,7 +168,8 @@ TEST_F(UiTest, MissingPicturesAreDrawnSoTheDirectionStillShows) {
   for (const char* file : kSpindlePictureFiles)
     EXPECT_EQ(log.matching(std::string(file) + " missing (arrow drawn instead)").size(), 1u)
         << file;
-  EXPECT_EQ(panel->s.YStepsPerMicron, 2.5);  // the calibration after the pictures still loaded
+  EXPECT_EQ(panel->state().YStepsPerMicron,
+            2.5);  // the calibration after the pictures still loaded
 
   auto image = [this](SpindlePicture which) {
     return main->spindlePicture(which).toImage().convertToFormat(QImage::Format_RGB32);
