@@ -202,16 +202,10 @@ void TFrmTarnex::bindTaps(QWidget* w, Handler click, Handler dblClick) {
   // control without a double-tap action ignores it, so a brake key tapped
   // twice quickly stays on and a flow key steps once.
   auto on = [this](Handler h) { return [this, h] { run(h); }; };
-  if (auto* t = qobject_cast<TapLabel*>(w)) {
-    connect(t, &TapLabel::clicked, this, on(click));
-    if (dblClick) connect(t, &TapLabel::doubleClicked, this, on(dblClick));
-  } else if (auto* i = qobject_cast<ImageKey*>(w)) {
-    connect(i, &ImageKey::clicked, this, on(click));
-    if (dblClick) connect(i, &ImageKey::doubleClicked, this, on(dblClick));
-  } else if (auto* e = qobject_cast<ErrorLine*>(w)) {
-    connect(e, &ErrorLine::clicked, this, on(click));
-    if (dblClick) connect(e, &ErrorLine::doubleClicked, this, on(dblClick));
-  }
+  auto* tappable = dynamic_cast<Tappable*>(w);
+  if (!tappable) return;
+  connect(&tappable->taps(), &TapSignals::clicked, this, on(click));
+  if (dblClick) connect(&tappable->taps(), &TapSignals::doubleClicked, this, on(dblClick));
 }
 
 void TFrmTarnex::run(Handler h) {
@@ -335,12 +329,7 @@ void TFrmTarnex::redrawAll() {
 
 void TFrmTarnex::redraw() {
   const MainView& v = m_panel.view().main;
-  for (Bound& b : m_bound) {
-    const ControlView& now = v.*(b.view);
-    if (b.drawn && *b.drawn == now) continue;
-    ShowControl(b.widget, now, b.drawn ? &*b.drawn : nullptr);
-    b.drawn = now;
-  }
+  RedrawBound(m_bound, v, ShowControl);
   if (m_drawnShift != v.groupChildShift) {
     for (const GroupChild& c : m_groupChildren)
       c.widget->move(kGroupClientOrigin + c.designPos + QPoint(0, v.groupChildShift));

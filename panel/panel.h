@@ -216,9 +216,16 @@ class Panel {
   void valueBoxClick(t_Axis axis);
   void letterClick(t_Axis axis);
   void zeroAxis(t_Axis axis);
+  // One row per axis, X to S: its position in the state, its value box.
+  struct AxisRow {
+    t_Axis axis;
+    int32_t PanelState::*position;
+    ControlView MainView::*valueBox;
+  };
+  static const AxisRow kAxisTable[6];
+  static const AxisRow* rowOf(t_Axis axis);  // null for AxNone
   int32_t positionOf(t_Axis axis) const;
   ControlView* valueBoxOf(t_Axis axis);
-  ControlView* letterOf(t_Axis axis);
 
   SoundSink& m_sound;
   LinkPort& m_link;

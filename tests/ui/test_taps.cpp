@@ -25,12 +25,9 @@ struct TapLog {
         entries.push_back(std::string(what) + (l ? ":" + l->text().toStdString() : ""));
       };
     };
-    if (auto* t = qobject_cast<TapLabel*>(w)) {
-      QObject::connect(t, &TapLabel::clicked, ctx, note("click"));
-      QObject::connect(t, &TapLabel::doubleClicked, ctx, note("dbl"));
-    } else if (auto* i = qobject_cast<ImageKey*>(w)) {
-      QObject::connect(i, &ImageKey::clicked, ctx, note("click"));
-      QObject::connect(i, &ImageKey::doubleClicked, ctx, note("dbl"));
+    if (auto* t = dynamic_cast<Tappable*>(w)) {
+      QObject::connect(&t->taps(), &TapSignals::clicked, ctx, note("click"));
+      QObject::connect(&t->taps(), &TapSignals::doubleClicked, ctx, note("dbl"));
     }
   }
   QObject context;
@@ -255,8 +252,8 @@ TEST(TapKey, TellsFirstAndSecondTapsByTimeAndDistance) {
     TouchLabel key(nullptr, TouchLabel::Placement::Centre);
     key.resize(120, 120);
     std::vector<std::string> got;
-    QObject::connect(&key, &TapLabel::clicked, [&] { got.emplace_back("click"); });
-    QObject::connect(&key, &TapLabel::doubleClicked, [&] { got.emplace_back("dbl"); });
+    QObject::connect(&key.taps(), &TapSignals::clicked, [&] { got.emplace_back("click"); });
+    QObject::connect(&key.taps(), &TapSignals::doubleClicked, [&] { got.emplace_back("dbl"); });
     const unsigned long t0 = 100000;
     for (const Event& e : c.events) {
       QMouseEvent ev(e.type, QPointF(e.pos), key.mapToGlobal(QPointF(e.pos)), Qt::LeftButton,
