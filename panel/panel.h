@@ -4,6 +4,21 @@
 // these handlers and draw the view. This folder is the bottom of the
 // program: it includes only util/, and everything else builds on it.
 //
+// Path of a tap: a Tappable widget (windows/widgets) -> its window
+//   (app/frm_tarnex, windows/u_tandwielen, windows/u_diagnose) calls the
+//   handler (entry/, machine/, panel/*_logic.cpp: ButtXClick, Butt5Click
+//   ...) -> the handler asks panel/modes whether the key is allowed, changes
+//   PanelState and PanelView; ShowModes() enables the keys the modes allow
+//   -> the window redraws the controls that changed (windows/bound_control).
+// Path of a status frame: link/udp_link reads the datagram -> app/main hands
+//   it to app/frm_tarnex -> UdpRcvReceive (link/link_handlers) decodes it
+//   (link/frames), stores positions and flags in PanelState, writes the
+//   texts into PanelView and calls ShowModes() -> the window redraws at
+//   screen pace; mqtt/status_feed publishes what changed.
+// Every 50 ms TimerSendMessageTimer (link/link_handlers) packs PanelState
+//   into the command frame (link/command_frame, link/frames) for the
+//   LinkPort (link/udp_link).
+//
 // The handlers live with their subsystem, one floor up:
 //   panel/panel.cpp       FormCreate, FormDestroy, start-up
 //   panel/*_logic.cpp     gear-cutting and diagnose window handlers
