@@ -4,8 +4,8 @@
 #include <QFile>
 #include <array>
 
-#include "panel_fixture.h"
 #include "support/log_capture.h"
+#include "support/panel_fixture.h"
 
 namespace {
 

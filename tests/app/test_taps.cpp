@@ -9,7 +9,7 @@
 
 #include "storage/files.h"
 #include "support/log_capture.h"
-#include "window_fixture.h"
+#include "support/window_fixture.h"
 
 namespace {
 

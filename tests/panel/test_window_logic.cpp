@@ -1,7 +1,7 @@
 #include <tuple>
 
-#include "panel_fixture.h"
 #include "storage/files.h"
+#include "support/panel_fixture.h"
 
 class GearTest : public PanelTest {
  protected:

@@ -9,10 +9,10 @@
 #include <fstream>
 #include <functional>
 
-#include "panel_fixture.h"
 #include "storage/files.h"
 #include "support/forked_check.h"
 #include "support/log_capture.h"
+#include "support/panel_fixture.h"
 
 namespace {
 void WriteText(const std::string& path, const std::string& text) {

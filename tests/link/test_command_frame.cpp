@@ -1,7 +1,7 @@
 #include <QByteArray>
 
 #include "link/command_frame.h"
-#include "panel_fixture.h"
+#include "support/panel_fixture.h"
 #include "util/mystrings.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include <QByteArray>
 #include <functional>
 
-#include "panel_fixture.h"
+#include "support/panel_fixture.h"
 
 TEST_F(PanelTest, StatusFrameFieldsReachTheDisplays) {
   Panel& p = start();

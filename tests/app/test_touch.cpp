@@ -4,7 +4,7 @@
 #include <QPointingDevice>
 #include <memory>
 
-#include "window_fixture.h"
+#include "support/window_fixture.h"
 
 TEST_F(UiTest, TouchTapRunsTheKeysHandlerOnce) {
   struct Row {

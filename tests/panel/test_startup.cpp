@@ -2,8 +2,8 @@
 
 #include <QFile>
 
-#include "panel_fixture.h"
 #include "support/log_capture.h"
+#include "support/panel_fixture.h"
 
 TEST_F(PanelTest, PlainStartSelectsXInWheelModeWithFirstFeedStep) {
   Panel& p = start();

@@ -1,7 +1,7 @@
 #include <map>
 
 #include "machine/machine_rules.h"
-#include "panel_fixture.h"
+#include "support/panel_fixture.h"
 
 // ---- spindle
 

@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <algorithm>
 
-#include "window_fixture.h"
+#include "support/window_fixture.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "panel/modes.h"
-#include "panel_fixture.h"
+#include "support/panel_fixture.h"
 
 namespace {
 struct Modes {

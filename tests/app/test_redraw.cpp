@@ -5,7 +5,7 @@
 
 #include "link/frames.h"
 #include "support/process_state.h"
-#include "window_fixture.h"
+#include "support/window_fixture.h"
 #include "windows/value_text.h"
 
 namespace {
