@@ -1,14 +1,10 @@
-#include <QByteArray>
-
 #include "link/command_frame.h"
+#include "support/hex_bytes.h"
 #include "support/panel_fixture.h"
 #include "util/mystrings.h"
 
-namespace {
-std::string Hex(const std::string& bytes) {
-  return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())).toHex(' ').toStdString();
-}
-}  // namespace
+using testhex::Bytes;
+using testhex::Hex;
 
 TEST_F(PanelTest, GoldenCommandFrames) {
   struct Case {
@@ -38,7 +34,7 @@ TEST_F(PanelTest, GoldenCommandFrames) {
     tick();
     const std::string& frame = link.sent.back();
     ASSERT_EQ(frame.size(), 29u);
-    EXPECT_EQ(Hex(frame.substr(0, 7)), c.head) << c.what;
+    EXPECT_EQ(Hex(frame.substr(0, 7)), Hex(Bytes(c.head))) << c.what;
     EXPECT_EQ(p.view().diagnose.Edit2, c.edit2) << c.what;
     EXPECT_EQ(frame.substr(16), std::string(13, '\0')) << c.what;
   }
@@ -54,7 +50,7 @@ TEST_F(PanelTest, StateBytesOfTheFrame) {
   tick();
   // clang-format off
   //  axis spin koelM koelD zero mode fake clr start
-  EXPECT_EQ(Hex(link.sent.back().substr(7, 9)), "01 03 01 02 00 01 01 00 00");
+  EXPECT_EQ(link.sent.back().substr(7, 9), Bytes("01 03 01 02 00 01 01 00 00"));
   // clang-format on
   EXPECT_EQ(p.view().diagnose.TbxMsgOut.substr(0, 5), " 170:");
   EXPECT_EQ(p.view().diagnose.TbxMsgOut.size(), 20u * 5);
