@@ -202,16 +202,10 @@ void TFrmTarnex::bindTaps(QWidget* w, Handler click, Handler dblClick) {
   // control without a double-tap action ignores it, so a brake key tapped
   // twice quickly stays on and a flow key steps once.
   auto on = [this](Handler h) { return [this, h] { run(h); }; };
-  if (auto* t = qobject_cast<TapLabel*>(w)) {
-    connect(t, &TapLabel::clicked, this, on(click));
-    if (dblClick) connect(t, &TapLabel::doubleClicked, this, on(dblClick));
-  } else if (auto* i = qobject_cast<ImageKey*>(w)) {
-    connect(i, &ImageKey::clicked, this, on(click));
-    if (dblClick) connect(i, &ImageKey::doubleClicked, this, on(dblClick));
-  } else if (auto* e = qobject_cast<ErrorLine*>(w)) {
-    connect(e, &ErrorLine::clicked, this, on(click));
-    if (dblClick) connect(e, &ErrorLine::doubleClicked, this, on(dblClick));
-  }
+  auto* tappable = dynamic_cast<Tappable*>(w);
+  if (!tappable) return;
+  connect(&tappable->taps(), &TapSignals::clicked, this, on(click));
+  if (dblClick) connect(&tappable->taps(), &TapSignals::doubleClicked, this, on(dblClick));
 }
 
 void TFrmTarnex::run(Handler h) {
@@ -231,7 +225,7 @@ void TFrmTarnex::startTimers() {
 }
 
 void TFrmTarnex::keepDblClickTimer() {
-  const bool needed = m_panel.s.TimeDblClk > 0 || m_panel.s.DblClk;
+  const bool needed = m_panel.state().TimeDblClk > 0 || m_panel.state().DblClk;
   if (!m_timersStarted || needed == m_timerDblClick.isActive()) return;
   if (needed)
     m_timerDblClick.start();
@@ -281,7 +275,7 @@ void TFrmTarnex::requestRedraw() {
 
 bool TFrmTarnex::onScreen() const {
   if (!m_drawnView) return false;
-  const PanelView& now = m_panel.v;
+  const PanelView& now = m_panel.view();
   const PanelView& drawn = *m_drawnView;
   if (drawn.main != now.main || drawn.tandwielen != now.tandwielen) return false;
   // The service window's counters change with every tick and frame; while
@@ -328,19 +322,14 @@ void TFrmTarnex::redrawAll() {
   // Shown after the panel, so that a window that opens lies above it.
   m_diagnose.redraw();
   m_tandwielen.redraw();
-  m_drawnView = m_panel.v;
+  m_drawnView = m_panel.view();
   m_sinceRedraw.start();
   ++m_redraws;
 }
 
 void TFrmTarnex::redraw() {
-  const MainView& v = m_panel.v.main;
-  for (Bound& b : m_bound) {
-    const ControlView& now = v.*(b.view);
-    if (b.drawn && *b.drawn == now) continue;
-    ShowControl(b.widget, now, b.drawn ? &*b.drawn : nullptr);
-    b.drawn = now;
-  }
+  const MainView& v = m_panel.view().main;
+  RedrawBound(m_bound, v, ShowControl);
   if (m_drawnShift != v.groupChildShift) {
     for (const GroupChild& c : m_groupChildren)
       c.widget->move(kGroupClientOrigin + c.designPos + QPoint(0, v.groupChildShift));

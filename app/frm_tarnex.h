@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "panel/panel.h"
+#include "windows/bound_control.h"
 
 class QGroupBox;
 class TFrmDiagnose;
@@ -77,11 +78,7 @@ class TFrmTarnex : public QWidget {
  private:
   using Handler = void (Panel::*)();
   enum class Kind { TouchTop, TouchCentre, TouchWrap, Static, Value, Image, Error };
-  struct Bound {
-    QWidget* widget;
-    ControlView MainView::*view;
-    std::optional<ControlView> drawn;
-  };
+  using Bound = BoundControl<QWidget, MainView, ControlView>;
   struct GroupChild {
     QWidget* widget;
     QPoint designPos;  // in the group box's client area, before the shift

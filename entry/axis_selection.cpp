@@ -4,10 +4,6 @@
 #include "panel/panel.h"
 #include "util/mystrings.h"
 
-namespace {
-constexpr t_Axis kAxes[] = {AxX, AxY, AxZ, AxD, AxR, AxS};
-}
-
 void Panel::SelectAxis(t_Axis Axis) {
   if (AxisSelectionBlocked(s, Axis)) return Sound_Ding();
   Sound_Click();
@@ -25,8 +21,10 @@ void Panel::activateAxis(t_Axis Axis) {
 }
 
 void Panel::PaintValueBoxes() {
-  for (t_Axis a : kAxes)
-    valueBoxOf(a)->fg = s.PositionsStale ? clStale : a == s.ActieveAs ? clLime : clRed;
+  for (const AxisRow& row : kAxisTable)
+    (v.main.*(row.valueBox)).fg = s.PositionsStale          ? clStale
+                                  : row.axis == s.ActieveAs ? clLime
+                                                            : clRed;
 }
 
 void Panel::valueBoxClick(t_Axis axis) {

@@ -18,7 +18,7 @@ void StatusFeed::start() {
 }
 
 void StatusFeed::sample() {
-  const StatusSnapshot snap = TakeStatusSnapshot(m_panel.s, m_panel.shownErrorCode());
+  const StatusSnapshot snap = TakeStatusSnapshot(m_panel.state(), m_panel.shownErrorCode());
   if (!m_pacer.due(snap, m_clock.elapsed())) return;
   m_publisher.publishStatus(StatusJson(snap, m_machine, QDateTime::currentMSecsSinceEpoch()));
 }

@@ -91,41 +91,29 @@ void Panel::QuitSignalReceived(int signalNumber) {
   m_process.Terminate(0);
 }
 
+// clang-format off
+const Panel::AxisRow Panel::kAxisTable[6] = {
+    {AxX, &PanelState::Xval, &MainView::TbxXval},
+    {AxY, &PanelState::Yval, &MainView::TbxYval},
+    {AxZ, &PanelState::Zval, &MainView::TbxZval},
+    {AxD, &PanelState::Dval, &MainView::TbxDval},
+    {AxR, &PanelState::Rval, &MainView::TbxRval},
+    {AxS, &PanelState::Sval, &MainView::TbxSval},
+};
+// clang-format on
+
+const Panel::AxisRow* Panel::rowOf(t_Axis axis) {
+  for (const AxisRow& row : kAxisTable)
+    if (row.axis == axis) return &row;
+  return nullptr;
+}
+
 int32_t Panel::positionOf(t_Axis axis) const {
-  switch (axis) {
-    case AxX: return s.Xval;
-    case AxY: return s.Yval;
-    case AxZ: return s.Zval;
-    case AxD: return s.Dval;
-    case AxR: return s.Rval;
-    case AxS: return s.Sval;
-    case AxNone: break;
-  }
-  return 0;
+  const AxisRow* row = rowOf(axis);
+  return row ? s.*(row->position) : 0;
 }
 
 ControlView* Panel::valueBoxOf(t_Axis axis) {
-  switch (axis) {
-    case AxX: return &v.main.TbxXval;
-    case AxY: return &v.main.TbxYval;
-    case AxZ: return &v.main.TbxZval;
-    case AxD: return &v.main.TbxDval;
-    case AxR: return &v.main.TbxRval;
-    case AxS: return &v.main.TbxSval;
-    case AxNone: break;
-  }
-  return nullptr;
-}
-
-ControlView* Panel::letterOf(t_Axis axis) {
-  switch (axis) {
-    case AxX: return &v.main.ButtX;
-    case AxY: return &v.main.ButtY;
-    case AxZ: return &v.main.ButtZ;
-    case AxD: return &v.main.ButtD;
-    case AxR: return &v.main.ButtR;
-    case AxS: return &v.main.ButtS;
-    case AxNone: break;
-  }
-  return nullptr;
+  const AxisRow* row = rowOf(axis);
+  return row ? &(v.main.*(row->valueBox)) : nullptr;
 }

@@ -4,6 +4,21 @@
 // these handlers and draw the view. This folder is the bottom of the
 // program: it includes only util/, and everything else builds on it.
 //
+// Path of a tap: a Tappable widget (windows/widgets) -> its window
+//   (app/frm_tarnex, windows/u_tandwielen, windows/u_diagnose) calls the
+//   handler (entry/, machine/, panel/*_logic.cpp: ButtXClick, Butt5Click
+//   ...) -> the handler asks panel/modes whether the key is allowed, changes
+//   PanelState and PanelView; ShowModes() enables the keys the modes allow
+//   -> the window redraws the controls that changed (windows/bound_control).
+// Path of a status frame: link/udp_link reads the datagram -> app/main hands
+//   it to app/frm_tarnex -> UdpRcvReceive (link/link_handlers) decodes it
+//   (link/frames), stores positions and flags in PanelState, writes the
+//   texts into PanelView and calls ShowModes() -> the window redraws at
+//   screen pace; mqtt/status_feed publishes what changed.
+// Every 50 ms TimerSendMessageTimer (link/link_handlers) packs PanelState
+//   into the command frame (link/command_frame, link/frames) for the
+//   LinkPort (link/udp_link).
+//
 // The handlers live with their subsystem, one floor up:
 //   panel/panel.cpp       FormCreate, FormDestroy, start-up
 //   panel/*_logic.cpp     gear-cutting and diagnose window handlers
@@ -36,8 +51,10 @@ class Panel {
  public:
   Panel(SoundSink& sound, LinkPort& link, ProcessControl& process, PanelOptions options);
 
-  PanelState s;
-  PanelView v;
+  // Read-only from outside: only the handlers change the state and the
+  // looks; windows and tests read them here.
+  const PanelState& state() const { return s; }
+  const PanelView& view() const { return v; }
 
   // Start-up step that loads the three spindle pictures; the windows bind
   // it (pictures are a widget matter). Unset in tests.
@@ -198,6 +215,10 @@ class Panel {
   std::string fullPath(const char* name) const;  // in workFolder(), for the log
 
  private:
+  friend class PanelScenarios;  // tests/support: named start states
+  PanelState s;
+  PanelView v;
+
   void Sound_Click() { m_sound.Sound_Click(); }
   void Sound_Ding() { m_sound.Sound_Ding(); }
   void digitClick(int digit);
@@ -210,9 +231,16 @@ class Panel {
   void valueBoxClick(t_Axis axis);
   void letterClick(t_Axis axis);
   void zeroAxis(t_Axis axis);
+  // One row per axis, X to S: its position in the state, its value box.
+  struct AxisRow {
+    t_Axis axis;
+    int32_t PanelState::*position;
+    ControlView MainView::*valueBox;
+  };
+  static const AxisRow kAxisTable[6];
+  static const AxisRow* rowOf(t_Axis axis);  // null for AxNone
   int32_t positionOf(t_Axis axis) const;
   ControlView* valueBoxOf(t_Axis axis);
-  ControlView* letterOf(t_Axis axis);
 
   SoundSink& m_sound;
   LinkPort& m_link;

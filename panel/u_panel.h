@@ -1,13 +1,5 @@
 // The panel's state: every variable the handlers share, with its start value.
-//
-// Path of a tap:   widget -> TFrmTarnex forwards to a Panel handler
-//                  (ButtXClick, Butt5Click, ...) -> the handler changes
-//                  PanelState and the control looks in PanelView -> the
-//                  window redraws from PanelView.
-// Path of a frame: every 50 ms TimerSendMessageTimer packs PanelState into
-//                  the 29-byte command frame and hands it to the LinkPort;
-//                  a status frame arrives through UdpLink -> UdpRcvReceive,
-//                  which stores positions and flags and repaints the view.
+// How taps and frames pass through it: the top comment of panel/panel.h.
 // One-shot requests (zero an axis, clear the error, start the feed) are
 // flags that exactly one command frame carries.
 #pragma once

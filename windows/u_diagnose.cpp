@@ -162,22 +162,21 @@ void TFrmDiagnose::forward(void (Panel::*h)()) {
 }
 
 void TFrmDiagnose::redraw() {
-  const DiagnoseView& v = m_panel.v.diagnose;
+  const DiagnoseView& v = m_panel.view().diagnose;
   // The counters change with every frame: a hidden window catches up when
   // it opens (its boxes before it is shown).
   const bool shown = v.window.visible || isVisible();
-  for (Box& b : m_boxes) {
-    if (!shown && b.drawn) continue;
-    const std::string& now = v.*(b.view);
-    if (b.drawn == now) continue;
-    const QString text = QString::fromStdString(now);
-    // Typing already put this text there: rewriting it would move the caret.
-    if (b.edit->text() != text) {
-      const QSignalBlocker quiet(b.edit);
-      b.edit->setText(text);
-    }
-    b.drawn = now;
-  }
+  RedrawBound(
+      m_boxes, v,
+      [](QLineEdit* edit, const std::string& now, const std::string*) {
+        const QString text = QString::fromStdString(now);
+        // Typing already put this text there: rewriting it would move the caret.
+        if (edit->text() != text) {
+          const QSignalBlocker quiet(edit);
+          edit->setText(text);
+        }
+      },
+      !shown);
   for (auto [box, checked] :
        {std::pair{m_cbxDiagnose, v.CbxDiagnose}, std::pair{m_cbxFakeMode, v.CbxFakeMode}}) {
     if (box->isChecked() != checked) {

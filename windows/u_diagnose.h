@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "panel/panel.h"
+#include "windows/bound_control.h"
 
 class QCheckBox;
 class QLineEdit;
@@ -34,11 +35,7 @@ class TFrmDiagnose : public QWidget {
   void closeEvent(QCloseEvent* e) override;
 
  private:
-  struct Box {
-    QLineEdit* edit;
-    std::string DiagnoseView::*view;
-    std::optional<std::string> drawn;
-  };
+  using Box = BoundControl<QLineEdit, DiagnoseView, std::string>;
 
   QLineEdit* addBox(const char* name, int left, int top, int width, bool rightAligned,
                     std::string DiagnoseView::*view, bool editable = false);

@@ -79,13 +79,8 @@ void TFrmTandwielen::forward(void (Panel::*h)()) {
 }
 
 void TFrmTandwielen::redraw() {
-  const TandwielenView& v = m_panel.v.tandwielen;
-  for (Bound& b : m_bound) {
-    const ControlView& now = v.*(b.view);
-    if (b.drawn && *b.drawn == now) continue;
-    ShowControl(b.widget, now, b.drawn ? &*b.drawn : nullptr);
-    b.drawn = now;
-  }
+  const TandwielenView& v = m_panel.view().tandwielen;
+  RedrawBound(m_bound, v, ShowControl);
   if (m_drawnWindow != v.window) {
     ShowWindow(this, kBaseFlags, v.window, m_drawnWindow ? &*m_drawnWindow : nullptr);
     m_drawnWindow = v.window;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "panel/panel.h"
+#include "windows/bound_control.h"
 
 class TFrmTandwielen : public QWidget {
   Q_OBJECT
@@ -38,11 +39,7 @@ class TFrmTandwielen : public QWidget {
   void hideEvent(QHideEvent* e) override;
 
  private:
-  struct Bound {
-    QWidget* widget;
-    ControlView TandwielenView::*view;
-    std::optional<ControlView> drawn;
-  };
+  using Bound = BoundControl<QWidget, TandwielenView, ControlView>;
   void forward(void (Panel::*h)());
 
   Panel& m_panel;

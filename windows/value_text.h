@@ -6,72 +6,20 @@
 // out as a label does and copies each glyph from an image that the same
 // painter call rendered once, at the same sub-pixel offset and colour, so
 // the pixels are those of the plain label. A disabled box, or one whose
-// glyphs would touch each other, draws as a plain label; so does any box
-// while the images are at their limit (garbage positions from a flood
-// would otherwise fill memory with glyphs at every sub-pixel offset).
+// glyphs would touch each other, draws as a plain label. The images are
+// kept in GlyphImages (glyph_images.h), the places of a value's glyphs come
+// from its font's table (value_font.h).
 //
 // A new text repaints only the glyphs that changed (a position that counts
 // up mostly changes its last digit or two): less to fill, copy and hand to
 // the display server on every redraw.
 #pragma once
 
-#include <QImage>
 #include <QPoint>
-#include <QRawFont>
-#include <list>
-#include <optional>
-#include <unordered_map>
 #include <vector>
 
+#include "windows/glyph_images.h"
 #include "windows/widgets.h"
-
-// One glyph as painted at a sub-pixel position over the box's background,
-// cropped to its ink. Shared by every ValueText: key is font, colours, glyph
-// and the position's fraction in 1/64 px. The image is opaque (the
-// background blended in once), so that drawing it is a plain copy.
-class GlyphImages {
- public:
-  struct Image {
-    QImage image;   // opaque, background around the ink
-    QPoint offset;  // of its top-left corner from the whole-pixel position
-  };
-  // About 14 KiB each at 96 px: 3.5 MiB at most. The boxes show some
-  // sixty at a time; the rest are the glyphs of recent values.
-  static constexpr std::size_t kMaxImages = 256;
-
-  static GlyphImages& Shared();
-  // A small number for a font key, so that lookups compare integers.
-  int fontId(const QString& fontKey);
-  // The image, made if it is not there yet; at the limit the one used
-  // longest ago goes. References stay valid while generation() stays.
-  const Image& get(const QRawFont& font, int fontId, QRgb colour, QRgb background, quint32 glyph,
-                   int x64, int y64);
-  bool contains(int fontId, QRgb colour, QRgb background, quint32 glyph, int x64, int y64) const;
-  void clear();
-  std::size_t size() const { return m_index.size(); }
-  // Counts the drops: images got before a change may be gone.
-  unsigned generation() const { return m_generation; }
-
- private:
-  struct Key {
-    int fontId;
-    QRgb colour, background;
-    quint32 glyph;
-    int x64, y64;
-    bool operator==(const Key&) const = default;
-  };
-  struct KeyHash {
-    std::size_t operator()(const Key& k) const noexcept;
-  };
-  struct Entry {
-    Key key;
-    Image image;
-  };
-  std::vector<QString> m_fonts;
-  std::list<Entry> m_entries;  // the most recently used first
-  std::unordered_map<Key, std::list<Entry>::iterator, KeyHash> m_index;
-  unsigned m_generation = 0;
-};
 
 class ValueText : public StaticText {
   Q_OBJECT

@@ -43,20 +43,15 @@ TapTracker::Tap TapTracker::press(unsigned long timestampMs, QPoint pos) {
   return Tap::First;
 }
 
-namespace {
-
 // Only the primary button (or a finger, which Qt reports as it) taps.
-template <typename W>
-void Deliver(W* w, TapTracker& tracker, QMouseEvent* e) {
+void TapSignals::tap(QMouseEvent* e) {
   if (e->button() != Qt::LeftButton) return;
   e->accept();
-  if (tracker.press(e->timestamp(), e->position().toPoint()) == TapTracker::Tap::First)
-    emit w->clicked();
+  if (m_tracker.press(e->timestamp(), e->position().toPoint()) == TapTracker::Tap::First)
+    emit clicked();
   else
-    emit w->doubleClicked();
+    emit doubleClicked();
 }
-
-}  // namespace
 
 TapLabel::TapLabel(QWidget* parent) : QLabel(parent) {
   setAutoFillBackground(true);
@@ -64,10 +59,9 @@ TapLabel::TapLabel(QWidget* parent) : QLabel(parent) {
   setFocusPolicy(Qt::NoFocus);
 }
 
-void TapLabel::tap(QMouseEvent* e) { Deliver(this, m_tracker, e); }
-void TapLabel::mousePressEvent(QMouseEvent* e) { tap(e); }
+void TapLabel::mousePressEvent(QMouseEvent* e) { taps().tap(e); }
 // The base class would run mousePressEvent again: not called on purpose.
-void TapLabel::mouseDoubleClickEvent(QMouseEvent* e) { tap(e); }
+void TapLabel::mouseDoubleClickEvent(QMouseEvent* e) { taps().tap(e); }
 
 TouchLabel::TouchLabel(QWidget* parent, Placement placement, bool wordWrap) : TapLabel(parent) {
   setAlignment(Qt::AlignHCenter |
@@ -97,9 +91,8 @@ void ImageKey::paintEvent(QPaintEvent*) {
   }
 }
 
-void ImageKey::tap(QMouseEvent* e) { Deliver(this, m_tracker, e); }
-void ImageKey::mousePressEvent(QMouseEvent* e) { tap(e); }
-void ImageKey::mouseDoubleClickEvent(QMouseEvent* e) { tap(e); }
+void ImageKey::mousePressEvent(QMouseEvent* e) { taps().tap(e); }
+void ImageKey::mouseDoubleClickEvent(QMouseEvent* e) { taps().tap(e); }
 
 ErrorLine::ErrorLine(QWidget* parent) : QLineEdit(parent) {
   setReadOnly(true);
@@ -109,10 +102,9 @@ ErrorLine::ErrorLine(QWidget* parent) : QLineEdit(parent) {
   setAutoFillBackground(true);
 }
 
-void ErrorLine::tap(QMouseEvent* e) { Deliver(this, m_tracker, e); }
 // No base class calls: a tap must not place a caret or select words.
-void ErrorLine::mousePressEvent(QMouseEvent* e) { tap(e); }
-void ErrorLine::mouseDoubleClickEvent(QMouseEvent* e) { tap(e); }
+void ErrorLine::mousePressEvent(QMouseEvent* e) { taps().tap(e); }
+void ErrorLine::mouseDoubleClickEvent(QMouseEvent* e) { taps().tap(e); }
 
 void ShowCursor(QWidget* w, bool hidden) {
   w->setCursor(hidden ? Qt::BlankCursor : Qt::ArrowCursor);

@@ -39,25 +39,43 @@ class TapTracker {
   QPoint m_pos;
 };
 
-// Opaque text field that reacts to taps: clicked() for a first tap,
+// The taps of one control as signals: clicked() for a first tap,
 // doubleClicked() for the second tap of a quick double tap (never a second
-// clicked() for it).
-class TapLabel : public QLabel {
+// clicked() for it). Only the primary button (or a finger) taps.
+class TapSignals : public QObject {
   Q_OBJECT
  public:
-  explicit TapLabel(QWidget* parent);
+  // A press or double-click event of the control.
+  void tap(QMouseEvent* e);
 
  signals:
   void clicked();
   void doubleClicked();
 
+ private:
+  TapTracker m_tracker;
+};
+
+// The one base of every tappable widget, beside its Qt base class: the
+// window binds taps through it, whatever the widget is.
+class Tappable {
+ public:
+  virtual ~Tappable() = default;
+  TapSignals& taps() { return m_taps; }
+
+ private:
+  TapSignals m_taps;
+};
+
+// Opaque text field that reacts to taps.
+class TapLabel : public QLabel, public Tappable {
+  Q_OBJECT
+ public:
+  explicit TapLabel(QWidget* parent);
+
  protected:
   void mousePressEvent(QMouseEvent* e) override;
   void mouseDoubleClickEvent(QMouseEvent* e) override;
-
- private:
-  void tap(QMouseEvent* e);
-  TapTracker m_tracker;
 };
 
 // A touch key: text centred horizontally, at the top or centred vertically.
@@ -78,16 +96,12 @@ class StaticText : public TapLabel {
 
 // A picture key: draws its picture from the top-left corner, neither
 // stretched nor centred; greyed by the style when disabled.
-class ImageKey : public QWidget {
+class ImageKey : public QWidget, public Tappable {
   Q_OBJECT
  public:
   explicit ImageKey(QWidget* parent);
   void setPicture(const QPixmap& picture);
   const QPixmap& picture() const { return m_picture; }
-
- signals:
-  void clicked();
-  void doubleClicked();
 
  protected:
   void paintEvent(QPaintEvent* e) override;
@@ -95,29 +109,19 @@ class ImageKey : public QWidget {
   void mouseDoubleClickEvent(QMouseEvent* e) override;
 
  private:
-  void tap(QMouseEvent* e);
-  TapTracker m_tracker;
   QPixmap m_picture;
 };
 
 // The error line: a read-only, borderless line that takes no focus and
 // reports taps instead of selecting text.
-class ErrorLine : public QLineEdit {
+class ErrorLine : public QLineEdit, public Tappable {
   Q_OBJECT
  public:
   explicit ErrorLine(QWidget* parent);
 
- signals:
-  void clicked();
-  void doubleClicked();
-
  protected:
   void mousePressEvent(QMouseEvent* e) override;
   void mouseDoubleClickEvent(QMouseEvent* e) override;
-
- private:
-  void tap(QMouseEvent* e);
-  TapTracker m_tracker;
 };
 
 // Draws `now` onto a control, touching only what differs from `before`

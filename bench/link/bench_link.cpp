@@ -4,6 +4,7 @@
 
 #include "link/frames.h"
 #include "panel/panel.h"
+#include "support/panel_scenarios.h"
 
 namespace {
 struct NullSound : SoundSink {
@@ -36,8 +37,7 @@ struct Rig {
 
 void BM_CommandTick(benchmark::State& state) {
   Rig rig;
-  rig.panel.s.ActieveAs = AxY;
-  rig.panel.s.DoelPositie = 123456;
+  PanelScenarios::AxisTarget(rig.panel, AxY, 123456);
   for (auto _ : state) rig.panel.TimerSendMessageTimer();
 }
 BENCHMARK(BM_CommandTick);

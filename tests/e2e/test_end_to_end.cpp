@@ -37,7 +37,7 @@ class EndToEnd : public ::testing::Test {
     link.onReceive = [this](const std::string& d, const std::string& from, bool read,
                             std::size_t size) { panel->UdpRcvReceive(d, from, read, size); };
     panel->FormCreate();
-    ASSERT_EQ(panel->v.diagnose.TbxConnected, "true");
+    ASSERT_EQ(panel->view().diagnose.TbxConnected, "true");
     ASSERT_EQ(link.LocalPort(), panelPort);
     tick.setTimerType(Qt::PreciseTimer);
     tick.setInterval(50);
@@ -102,7 +102,7 @@ class EndToEnd : public ::testing::Test {
 
 TEST_F(EndToEnd, TargetZeroLinkLossAndRecovery) {
   Panel& p = *panel;
-  ASSERT_TRUE(waitFor(p.v.main.TbxError, "Ok")) << p.v.main.TbxError.text;
+  ASSERT_TRUE(waitFor(p.view().main.TbxError, "Ok")) << p.view().main.TbxError.text;
 
   // Num mode, fastest feed, X to 12.5 mm absolute, then the machine's start key.
   p.ButtVoedingModeClick();
@@ -111,38 +111,38 @@ TEST_F(EndToEnd, TargetZeroLinkLossAndRecovery) {
        {&Panel::Butt1Click, &Panel::Butt2Click, &Panel::ButtPuntClick, &Panel::Butt5Click})
     (p.*key)();
   p.ButtAbsoluteClick();
-  ASSERT_EQ(p.s.DoelPositie, 12500);
+  ASSERT_EQ(p.state().DoelPositie, 12500);
   // Every frame from the next one on carries the target.
   ASSERT_TRUE(simReceived(framesSent + 1));
   command("start");
-  EXPECT_TRUE(waitFor(p.v.main.TbxXval, "+012.500")) << p.v.main.TbxXval.text;
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !p.s.VoedingIsAan; }, 3000));
+  EXPECT_TRUE(waitFor(p.view().main.TbxXval, "+012.500")) << p.view().main.TbxXval.text;
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !p.state().VoedingIsAan; }, 3000));
 
   p.ButtXDblClick();
-  EXPECT_TRUE(waitFor(p.v.main.TbxXval, "+000.000")) << p.v.main.TbxXval.text;
+  EXPECT_TRUE(waitFor(p.view().main.TbxXval, "+000.000")) << p.view().main.TbxXval.text;
 
   command("silent");
-  EXPECT_TRUE(waitFor(p.v.main.TbxError, "Geen Communicatie met Machine"));
+  EXPECT_TRUE(waitFor(p.view().main.TbxError, "Geen Communicatie met Machine"));
   command("resume");
-  EXPECT_TRUE(waitFor(p.v.main.TbxError, "Ok")) << p.v.main.TbxError.text;
+  EXPECT_TRUE(waitFor(p.view().main.TbxError, "Ok")) << p.view().main.TbxError.text;
 }
 TEST_F(EndToEnd, GearCuttingTurnsRToEachTooth) {
   Panel& p = *panel;
-  ASSERT_TRUE(waitFor(p.v.main.TbxError, "Ok")) << p.v.main.TbxError.text;
+  ASSERT_TRUE(waitFor(p.view().main.TbxError, "Ok")) << p.view().main.TbxError.text;
   p.ButtVoedingModeClick();  // Num
   p.Butt2Click();
   p.Butt4Click();
   p.TbxRvalClick();
   p.TbxRvalDblClick();
-  ASSERT_TRUE(p.s.TandwielMode);
+  ASSERT_TRUE(p.state().TandwielMode);
 
   // Each tooth step sends one start request; the simulator turns R there.
   p.ButtVolgendeTandClick();
-  EXPECT_TRUE(waitFor(p.v.main.TbxRval, "+015.000")) << p.v.main.TbxRval.text;
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !p.s.VoedingIsAan; }, 3000));
+  EXPECT_TRUE(waitFor(p.view().main.TbxRval, "+015.000")) << p.view().main.TbxRval.text;
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !p.state().VoedingIsAan; }, 3000));
   p.ButtVolgendeTandClick();
-  EXPECT_TRUE(waitFor(p.v.main.TbxRval, "+030.000")) << p.v.main.TbxRval.text;
+  EXPECT_TRUE(waitFor(p.view().main.TbxRval, "+030.000")) << p.view().main.TbxRval.text;
   p.ButtExitClick();
-  EXPECT_FALSE(p.s.TandwielMode);
+  EXPECT_FALSE(p.state().TandwielMode);
 }
 }  // namespace

@@ -26,11 +26,12 @@ struct Shown {
 };
 
 Shown Snapshot(const Panel& p) {
-  return {{p.s.Xval, p.s.Yval, p.s.Zval, p.s.Dval, p.s.Rval, p.s.Sval},
-          {p.s.InMessage, p.v.main.TbxXval.text, p.v.main.TbxSval.text, p.v.main.TbxError.text,
-           p.v.diagnose.TbxMsgIn},
-          p.s.CommunicationTimeout,
-          p.s.VoedingIsAan};
+  return {{p.state().Xval, p.state().Yval, p.state().Zval, p.state().Dval, p.state().Rval,
+           p.state().Sval},
+          {p.state().InMessage, p.view().main.TbxXval.text, p.view().main.TbxSval.text,
+           p.view().main.TbxError.text, p.view().diagnose.TbxMsgIn},
+          p.state().CommunicationTimeout,
+          p.state().VoedingIsAan};
 }
 
 using Handler = void (Panel::*)();
@@ -53,12 +54,12 @@ void Receive(Panel& panel, FuzzedDataProvider& in) {
                                    ? in.ConsumeBytesAsString(kStatusFrameSize)
                                    : in.ConsumeRandomLengthString(2 * kStatusFrameSize);
   const Shown before = Snapshot(panel);
-  panel.UdpRcvReceive(datagram, panel.s.RemoteIP);
-  FUZZ_CHECK(panel.s.CommunicationTimeout == 20);
+  panel.UdpRcvReceive(datagram, panel.state().RemoteIP);
+  FUZZ_CHECK(panel.state().CommunicationTimeout == 20);
   if (datagram.size() < kStatusFrameSize) {
     // A frame cut short carries no fields.
     FUZZ_CHECK(Snapshot(panel).positions == before.positions);
-    FUZZ_CHECK(panel.v.main.TbxError.text == before.texts[3]);
+    FUZZ_CHECK(panel.view().main.TbxError.text == before.texts[3]);
   }
 }
 
@@ -66,12 +67,12 @@ void ReceiveFromStranger(Panel& panel, FuzzedDataProvider& in) {
   const std::string from =
       in.ConsumeBool() ? std::string("127.0.0.9") : in.ConsumeRandomLengthString(16);
   const std::string datagram = in.ConsumeRandomLengthString(2 * kStatusFrameSize);
-  if (from == panel.s.RemoteIP) return;
+  if (from == panel.state().RemoteIP) return;
   const Shown before = Snapshot(panel);
-  const int32_t count = panel.s.InCount;
+  const int32_t count = panel.state().InCount;
   panel.UdpRcvReceive(datagram, from);
   FUZZ_CHECK(Snapshot(panel) == before);
-  FUZZ_CHECK(panel.s.InCount != count);
+  FUZZ_CHECK(panel.state().InCount != count);
 }
 
 void Tick(Panel& panel, const FakeLink& link) {

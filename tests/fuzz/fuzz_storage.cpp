@@ -62,9 +62,10 @@ void CheckPanelStart(std::string_view data, std::string_view cal) {
   if (SmallAndPlain(data)) {
     const DataParse parsed = ParseDataFile(data);
     for (int slot = 1; slot <= 15; ++slot)
-      FUZZ_CHECK(panel.s.SaveValue[slot] == parsed.values[slot - 1]);
+      FUZZ_CHECK(panel.state().SaveValue[slot] == parsed.values[slot - 1]);
   }
-  for (double factor : {panel.s.YStepsPerMicron, panel.s.DStepsPerMicron, panel.s.SStepsPerMicron})
+  for (double factor : {panel.state().YStepsPerMicron, panel.state().DStepsPerMicron,
+                        panel.state().SStepsPerMicron})
     FUZZ_CHECK(std::isfinite(factor));
   panel.TimerSendMessageTimer();
   FUZZ_CHECK(link.sent.size() == 1 && link.sent.back().size() == 29);

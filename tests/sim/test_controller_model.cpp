@@ -1,7 +1,6 @@
 // The simulated controller, driven directly: frames in, ticks, status out.
 #include <gtest/gtest.h>
 
-#include <QByteArray>
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -10,13 +9,9 @@
 
 #include "link/frames.h"
 #include "sim/controller_model.h"
+#include "support/hex_bytes.h"
 
 namespace {
-
-std::string Hex(const char* annotated) {
-  const QByteArray bytes = QByteArray::fromHex(annotated);  // skips the ' separators
-  return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-}
 
 struct Move {
   uint8_t axis;
@@ -84,7 +79,7 @@ TEST(ControllerModelFrames, MalformedDatagramsAreCountedAndIgnored) {
     std::string bytes;
     bool applied;
   };
-  const std::string valid = Hex(kZeroX);
+  const std::string valid = testhex::Bytes(kZeroX);
   ASSERT_EQ(valid.size(), kCommandFrameSize);
   std::string wrongStart = valid;
   wrongStart[0] = '\xAB';

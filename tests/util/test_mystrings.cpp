@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "support/comma_locale.h"
 #include "support/hex_bytes.h"
-#include "util/comma_locale.h"
+#include "support/unprivileged.h"
 #include "util/mystrings.h"
-#include "util/unprivileged.h"
 
 using testhex::Bytes;
 using testhex::Hex;

@@ -4,8 +4,8 @@
 #include <QFile>
 #include <array>
 
-#include "panel_fixture.h"
 #include "support/log_capture.h"
+#include "support/panel_fixture.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ class LinkWatchTest : public PanelTest {
   }
 
   std::array<Color, 6> digitColours() const {
-    const MainView& m = panel->v.main;
+    const MainView& m = panel->view().main;
     return {m.TbxXval.fg, m.TbxYval.fg, m.TbxZval.fg, m.TbxDval.fg, m.TbxRval.fg, m.TbxSval.fg};
   }
   static std::array<Color, 6> allStale() {
@@ -55,23 +55,23 @@ TEST_F(LinkWatchTest, PositionsAreGreyUntilTheFirstFrameAndAfterTheTwentyFirstSi
   f.y = -1000;
   receive(f);
   EXPECT_EQ(digitColours(), live(0));
-  EXPECT_FALSE(p.s.PositionsStale);
+  EXPECT_FALSE(p.state().PositionsStale);
 
   silentTicks(20);  // the count runs down from 20: still live
   EXPECT_EQ(digitColours(), live(0));
-  EXPECT_NE(p.v.main.TbxError.text, "Geen Communicatie met Machine");
+  EXPECT_NE(p.view().main.TbxError.text, "Geen Communicatie met Machine");
   silentTicks(1);
   EXPECT_EQ(digitColours(), allStale());
-  EXPECT_TRUE(p.s.LinkLost);
+  EXPECT_TRUE(p.state().LinkLost);
   // The numbers stay; the error line is as it always was.
-  EXPECT_EQ(p.v.main.TbxXval.text, "+012.500");
-  EXPECT_EQ(p.v.main.TbxYval.text, "-001.000");
-  EXPECT_EQ(p.v.main.TbxError.text, "Geen Communicatie met Machine");
+  EXPECT_EQ(p.view().main.TbxXval.text, "+012.500");
+  EXPECT_EQ(p.view().main.TbxYval.text, "-001.000");
+  EXPECT_EQ(p.view().main.TbxError.text, "Geen Communicatie met Machine");
 
   // Selecting another axis while stale keeps everything grey; the next
   // accepted frame shows the colours of that moment.
   p.TbxYvalClick();
-  EXPECT_EQ(p.s.ActieveAs, AxY);
+  EXPECT_EQ(p.state().ActieveAs, AxY);
   EXPECT_EQ(digitColours(), allStale());
   receive(f);
   EXPECT_EQ(digitColours(), live(1));
@@ -82,7 +82,7 @@ TEST_F(LinkWatchTest, OnlyAnAcceptedWholeFrameRestoresTheColours) {
   silentTicks(2);
   receive(StatusFrame{}, "127.0.0.9");  // another sender: refused
   EXPECT_EQ(digitColours(), allStale());
-  EXPECT_TRUE(p.s.LinkLost);
+  EXPECT_TRUE(p.state().LinkLost);
   p.UdpRcvReceive(std::string(), "127.0.0.1", false);   // nothing could be read
   p.UdpRcvReceive(std::string(40, '\0'), "127.0.0.1");  // cut short: no positions
   EXPECT_EQ(digitColours(), allStale());

@@ -1,4 +1,4 @@
-#include "panel_fixture.h"
+#include "support/panel_fixture.h"
 
 // ---- keypad entry
 
@@ -32,8 +32,8 @@ TEST_F(PanelTest, KeySequencesBuildTheEntry) {
     Panel& p = restart();
     numericMode();
     type(c.keys);
-    EXPECT_EQ(p.v.main.TbxPreview.text, c.preview) << c.keys;
-    EXPECT_EQ(p.s.DoelPositie, c.target) << c.keys;
+    EXPECT_EQ(p.view().main.TbxPreview.text, c.preview) << c.keys;
+    EXPECT_EQ(p.state().DoelPositie, c.target) << c.keys;
     const auto dings = std::count(sound.events.begin(), sound.events.end(), "ding");
     EXPECT_EQ(dings, c.dings) << c.keys;
   }
@@ -47,10 +47,10 @@ TEST_F(PanelTest, RefusedKeyClicksThenDingsAndStillReopensAbsRel) {
   sound.Clear();
   type("4");
   EXPECT_EQ(sound.events, (Sounds{"click", "ding"}));
-  EXPECT_FALSE(p.s.AbsRelGekozen);
-  EXPECT_EQ(p.v.main.ButtAbsolute.bg, clOrange);
-  EXPECT_EQ(p.v.main.ButtRelative.bg, clOrange);
-  EXPECT_EQ(p.s.DoelPositie, 123000);
+  EXPECT_FALSE(p.state().AbsRelGekozen);
+  EXPECT_EQ(p.view().main.ButtAbsolute.bg, clOrange);
+  EXPECT_EQ(p.view().main.ButtRelative.bg, clOrange);
+  EXPECT_EQ(p.state().DoelPositie, 123000);
 }
 
 // ---- Abs / Rel
@@ -64,20 +64,20 @@ TEST_F(PanelTest, AbsoluteAndRelativeTargets) {
   receive(f);
   type("12.5");
   p.ButtAbsoluteClick();
-  EXPECT_EQ(p.s.DoelPositie, 12500);
-  EXPECT_EQ(p.v.main.ButtAbsolute.bg, clLime);
-  EXPECT_EQ(p.v.main.ButtRelative.bg, clScrollBar);
+  EXPECT_EQ(p.state().DoelPositie, 12500);
+  EXPECT_EQ(p.view().main.ButtAbsolute.bg, clLime);
+  EXPECT_EQ(p.view().main.ButtRelative.bg, clScrollBar);
   p.ButtRelativeClick();
-  EXPECT_EQ(p.s.DoelPositie, 112500);
-  EXPECT_EQ(p.v.main.TbxPreview.text, "+112.500");
-  EXPECT_EQ(p.v.main.ButtRelative.bg, clLime);
-  EXPECT_EQ(p.v.main.ButtAbsolute.bg, clScrollBar);
-  EXPECT_TRUE(p.s.AbsRelGekozen);
+  EXPECT_EQ(p.state().DoelPositie, 112500);
+  EXPECT_EQ(p.view().main.TbxPreview.text, "+112.500");
+  EXPECT_EQ(p.view().main.ButtRelative.bg, clLime);
+  EXPECT_EQ(p.view().main.ButtAbsolute.bg, clScrollBar);
+  EXPECT_TRUE(p.state().AbsRelGekozen);
 
   p.TbxRvalClick();
   type("C-.25");
   p.ButtRelativeClick();
-  EXPECT_EQ(p.s.DoelPositie, 89750);
+  EXPECT_EQ(p.state().DoelPositie, 89750);
 }
 
 TEST_F(PanelTest, RelativeUsesTheLatestReportedPosition) {
@@ -88,11 +88,11 @@ TEST_F(PanelTest, RelativeUsesTheLatestReportedPosition) {
   f.x = 5000;
   receive(f);
   p.ButtRelativeClick();
-  EXPECT_EQ(p.s.DoelPositie, 6000);
+  EXPECT_EQ(p.state().DoelPositie, 6000);
   f.x = 6000;
   receive(f);
   p.ButtRelativeClick();
-  EXPECT_EQ(p.s.DoelPositie, 7000);
+  EXPECT_EQ(p.state().DoelPositie, 7000);
 }
 
 // ---- selection
@@ -105,14 +105,14 @@ TEST_F(PanelTest, SelectingAnotherAxisReopensAbsRelButTheSameAxisDoesNot) {
   p.ButtAbsoluteClick();
   sound.Clear();
   p.TbxXvalClick();
-  EXPECT_TRUE(p.s.AbsRelGekozen);
-  EXPECT_EQ(p.v.main.ButtAbsolute.bg, clLime);
+  EXPECT_TRUE(p.state().AbsRelGekozen);
+  EXPECT_EQ(p.view().main.ButtAbsolute.bg, clLime);
   p.TbxYvalClick();
-  EXPECT_FALSE(p.s.AbsRelGekozen);
-  EXPECT_EQ(p.v.main.ButtAbsolute.bg, clOrange);
-  EXPECT_EQ(p.v.main.TbxYval.fg, clLime);
-  EXPECT_EQ(p.v.main.TbxXval.fg, clRed);
-  EXPECT_EQ(p.v.main.TbxPreview.text, "+005.000");  // the entry, not the target
+  EXPECT_FALSE(p.state().AbsRelGekozen);
+  EXPECT_EQ(p.view().main.ButtAbsolute.bg, clOrange);
+  EXPECT_EQ(p.view().main.TbxYval.fg, clLime);
+  EXPECT_EQ(p.view().main.TbxXval.fg, clRed);
+  EXPECT_EQ(p.view().main.TbxPreview.text, "+005.000");  // the entry, not the target
   EXPECT_EQ(sound.events, (Sounds{"click", "click"}));
 }
 
@@ -147,7 +147,7 @@ TEST_F(PanelTest, SelectionRefusals) {
     }
     sound.Clear();
     (p.*c.tap)();
-    EXPECT_EQ(p.s.ActieveAs, c.expected) << c.what;
+    EXPECT_EQ(p.state().ActieveAs, c.expected) << c.what;
     EXPECT_EQ(sound.events, Sounds{c.sound}) << c.what;
   }
 }
@@ -155,7 +155,7 @@ TEST_F(PanelTest, SelectionRefusals) {
 TEST_F(PanelTest, ZeroingReachesExactlyOneFrame) {
   Panel& p = start();
   p.ButtYDblClick();
-  EXPECT_EQ(p.s.ActieveAs, AxY);
+  EXPECT_EQ(p.state().ActieveAs, AxY);
   EXPECT_EQ(tick().asTeNullen, AxY);
   EXPECT_EQ(tick().asTeNullen, 0);
 }
@@ -166,7 +166,7 @@ TEST_F(PanelTest, ZeroingInManualModeIsSentThoughTheSelectionIsRefused) {
   sound.Clear();
   p.ButtXDblClick();
   EXPECT_EQ(sound.events, ding());
-  EXPECT_EQ(p.s.ActieveAs, AxR);
+  EXPECT_EQ(p.state().ActieveAs, AxR);
   EXPECT_EQ(tick().asTeNullen, AxX);
 }
 
@@ -187,26 +187,26 @@ TEST_F(PanelTest, SaveAndRecallAnEntry) {
   Panel& p = start();
   numericMode();
   type("-12.5");
-  const int32_t target = p.s.DoelPositie;
+  const int32_t target = p.state().DoelPositie;
   p.ButtSaveClick();
-  EXPECT_EQ(p.v.main.Butt3.bg, clYellow);
-  EXPECT_EQ(p.v.main.ButtR.bg, clYellow);
-  EXPECT_EQ(p.v.main.Butt0.bg, clMedGray);
+  EXPECT_EQ(p.view().main.Butt3.bg, clYellow);
+  EXPECT_EQ(p.view().main.ButtR.bg, clYellow);
+  EXPECT_EQ(p.view().main.Butt0.bg, clMedGray);
   sound.Clear();
   p.Butt3Click();
   EXPECT_EQ(sound.events, click());
-  EXPECT_EQ(p.s.SaveValue[3], -125000);
-  EXPECT_EQ(p.v.main.TbxPreview.text, "-012.500");  // not typed
-  EXPECT_EQ(p.v.main.Butt3.bg, clMedGray);
-  EXPECT_FALSE(p.s.SaveMode);
+  EXPECT_EQ(p.state().SaveValue[3], -125000);
+  EXPECT_EQ(p.view().main.TbxPreview.text, "-012.500");  // not typed
+  EXPECT_EQ(p.view().main.Butt3.bg, clMedGray);
+  EXPECT_FALSE(p.state().SaveMode);
 
   type("C7");
   p.ButtRecallClick();
   p.Butt3Click();
-  EXPECT_EQ(p.v.main.TbxPreview.text, "-012.500");
-  EXPECT_EQ(p.s.DoelPositie, 7000);  // unchanged until Abs or Rel
+  EXPECT_EQ(p.view().main.TbxPreview.text, "-012.500");
+  EXPECT_EQ(p.state().DoelPositie, 7000);  // unchanged until Abs or Rel
   p.ButtAbsoluteClick();
-  EXPECT_EQ(p.s.DoelPositie, target);
+  EXPECT_EQ(p.state().DoelPositie, target);
 }
 
 TEST_F(PanelTest, AxisPositionSlotsAndTruncation) {
@@ -218,24 +218,24 @@ TEST_F(PanelTest, AxisPositionSlotsAndTruncation) {
   receive(f);
   p.ButtSaveClick();
   p.ButtRClick();
-  EXPECT_EQ(p.s.SaveValue[14], 450000);
+  EXPECT_EQ(p.state().SaveValue[14], 450000);
   p.ButtSaveClick();
   p.ButtSClick();
-  EXPECT_EQ(p.s.SaveValue[15], -12340);
+  EXPECT_EQ(p.state().SaveValue[15], -12340);
   p.ButtRecallClick();
   p.ButtRClick();
   p.ButtAbsoluteClick();
-  EXPECT_EQ(p.s.DoelPositie, 45000);
+  EXPECT_EQ(p.state().DoelPositie, 45000);
 
   type("C1.234");
   p.ButtSaveClick();
   p.Butt9Click();
-  EXPECT_LE(std::abs(p.s.SaveValue[9] - 12340), 1);  // truncated, never rounded up
+  EXPECT_LE(std::abs(p.state().SaveValue[9] - 12340), 1);  // truncated, never rounded up
   p.ButtRecallClick();
   p.Butt9Click();
-  EXPECT_EQ(p.v.main.TbxPreview.text, "+001.234");
+  EXPECT_EQ(p.view().main.TbxPreview.text, "+001.234");
   p.ButtAbsoluteClick();
-  EXPECT_EQ(p.s.DoelPositie, 1234);
+  EXPECT_EQ(p.state().DoelPositie, 1234);
 }
 
 // An entry times 10000 is not always whole in binary floating point
@@ -265,13 +265,13 @@ TEST_F(PanelTest, SavingAnEntryTruncatesTowardZero) {
     type(c.keys);
     p.ButtSaveClick();
     p.Butt4Click();
-    EXPECT_EQ(p.s.SaveValue[4], c.stored);
+    EXPECT_EQ(p.state().SaveValue[4], c.stored);
     type("C");
     p.ButtRecallClick();
     p.Butt4Click();
-    EXPECT_EQ(p.v.main.TbxPreview.text, c.preview);
+    EXPECT_EQ(p.view().main.TbxPreview.text, c.preview);
     p.ButtAbsoluteClick();
-    EXPECT_EQ(p.s.DoelPositie, c.target);
+    EXPECT_EQ(p.state().DoelPositie, c.target);
   }
 }
 
@@ -279,7 +279,7 @@ TEST_F(PanelTest, SavingAnEntryTruncatesTowardZero) {
 // letters) yellow while they wait for a slot, whichever way that ends.
 TEST_F(PanelTest, AllFifteenSlotKeysYellowWhilePending) {
   auto slotKeys = [](Panel& p) {
-    MainView& m = p.v.main;
+    const MainView& m = p.view().main;
     return std::vector<const ControlView*>{&m.Butt1, &m.Butt2, &m.Butt3, &m.Butt4, &m.Butt5,
                                            &m.Butt6, &m.Butt7, &m.Butt8, &m.Butt9, &m.ButtX,
                                            &m.ButtY, &m.ButtZ, &m.ButtD, &m.ButtR, &m.ButtS};
@@ -304,9 +304,9 @@ TEST_F(PanelTest, AllFifteenSlotKeysYellowWhilePending) {
     numericMode();
     (p.*c.open)();
     for (const ControlView* key : slotKeys(p)) EXPECT_EQ(key->bg, clYellow) << key->text;
-    EXPECT_EQ(p.v.main.Butt0.bg, clMedGray);
+    EXPECT_EQ(p.view().main.Butt0.bg, clMedGray);
     (p.*c.end)();
-    EXPECT_FALSE(p.s.SaveMode || p.s.RecallMode);
+    EXPECT_FALSE(p.state().SaveMode || p.state().RecallMode);
     for (const ControlView* key : slotKeys(p)) EXPECT_EQ(key->bg, clMedGray) << key->text;
   }
 }
@@ -316,20 +316,20 @@ TEST_F(PanelTest, PendingModeTransitions) {
   numericMode();
   p.ButtSaveClick();
   p.ButtSaveClick();
-  EXPECT_FALSE(p.s.SaveMode || p.s.RecallMode);
-  EXPECT_EQ(p.v.main.Butt1.bg, clMedGray);
+  EXPECT_FALSE(p.state().SaveMode || p.state().RecallMode);
+  EXPECT_EQ(p.view().main.Butt1.bg, clMedGray);
 
   type("5");
   p.ButtAbsoluteClick();
   p.ButtSaveClick();
   p.ButtRecallClick();  // cancels, does not start a recall
-  EXPECT_FALSE(p.s.SaveMode || p.s.RecallMode);
-  EXPECT_FALSE(p.s.AbsRelGekozen);
+  EXPECT_FALSE(p.state().SaveMode || p.state().RecallMode);
+  EXPECT_FALSE(p.state().AbsRelGekozen);
 
   p.ButtRecallClick();
   p.Butt0Click();  // zero types and the recall stays
-  EXPECT_TRUE(p.s.RecallMode);
-  EXPECT_EQ(p.v.main.TbxPreview.text, "+050.000");
+  EXPECT_TRUE(p.state().RecallMode);
+  EXPECT_EQ(p.view().main.TbxPreview.text, "+050.000");
 }
 
 TEST_F(PanelTest, LetterTapWithoutPendingModeOnlyStagesSlotZero) {
@@ -339,9 +339,9 @@ TEST_F(PanelTest, LetterTapWithoutPendingModeOnlyStagesSlotZero) {
   receive(f);
   sound.Clear();
   p.ButtZClick();
-  EXPECT_EQ(p.s.SaveValue[0], 4321);
-  EXPECT_EQ(p.s.SaveValue[12], 0);
-  EXPECT_EQ(p.s.ActieveAs, AxX);
+  EXPECT_EQ(p.state().SaveValue[0], 4321);
+  EXPECT_EQ(p.state().SaveValue[12], 0);
+  EXPECT_EQ(p.state().ActieveAs, AxX);
   EXPECT_TRUE(sound.events.empty());
 }
 
@@ -351,15 +351,15 @@ TEST_F(PanelTest, DoubleTapKeyArmsForThirtyTicks) {
   Panel& p = start();
   p.ButtDblClkClick();
   EXPECT_TRUE(sound.events.empty());
-  EXPECT_FALSE(p.s.DblClk);  // from the next tick on
+  EXPECT_FALSE(p.state().DblClk);  // from the next tick on
   for (int t = 1; t <= 30; ++t) {
     p.TimerDblClickTimer();
-    EXPECT_TRUE(p.s.DblClk) << t;
-    EXPECT_EQ(p.v.main.ButtDblClk.bg, clRed) << t;
+    EXPECT_TRUE(p.state().DblClk) << t;
+    EXPECT_EQ(p.view().main.ButtDblClk.bg, clRed) << t;
   }
   p.TimerDblClickTimer();
-  EXPECT_FALSE(p.s.DblClk);
-  EXPECT_EQ(p.v.main.ButtDblClk.bg, clGreen);
+  EXPECT_FALSE(p.state().DblClk);
+  EXPECT_EQ(p.view().main.ButtDblClk.bg, clGreen);
 }
 
 TEST_F(PanelTest, ArmedDoubleTapTurnsSingleTapsIntoDoubleTaps) {
@@ -370,12 +370,12 @@ TEST_F(PanelTest, ArmedDoubleTapTurnsSingleTapsIntoDoubleTaps) {
   EXPECT_EQ(tick().asTeNullen, AxD);
   p.ButtSaveClick();
   p.ButtZClick();  // zeroes even with a save pending, which stays
-  EXPECT_TRUE(p.s.SaveMode);
+  EXPECT_TRUE(p.state().SaveMode);
   EXPECT_EQ(tick().asTeNullen, AxZ);
   p.TbxPreViewClick();
-  EXPECT_TRUE(p.v.diagnose.window.visible);
+  EXPECT_TRUE(p.view().diagnose.window.visible);
   p.ButtVoedingModeClick();
-  EXPECT_EQ(p.s.VoedingMode, vmHandmatig);
+  EXPECT_EQ(p.state().VoedingMode, vmHandmatig);
 }
 
 TEST_F(PanelTest, ClockQuitsOnlyOnDoubleTapOrArmedTap) {

@@ -20,6 +20,7 @@
 #include "link/frames.h"
 #include "panel/panel.h"
 #include "support/panel_doubles.h"
+#include "support/panel_scenarios.h"
 #include "support/recording_sound.h"
 #include "windows/u_diagnose.h"
 #include "windows/u_tandwielen.h"

@@ -9,7 +9,7 @@
 
 #include "storage/files.h"
 #include "support/log_capture.h"
-#include "window_fixture.h"
+#include "support/window_fixture.h"
 
 namespace {
 
@@ -25,12 +25,9 @@ struct TapLog {
         entries.push_back(std::string(what) + (l ? ":" + l->text().toStdString() : ""));
       };
     };
-    if (auto* t = qobject_cast<TapLabel*>(w)) {
-      QObject::connect(t, &TapLabel::clicked, ctx, note("click"));
-      QObject::connect(t, &TapLabel::doubleClicked, ctx, note("dbl"));
-    } else if (auto* i = qobject_cast<ImageKey*>(w)) {
-      QObject::connect(i, &ImageKey::clicked, ctx, note("click"));
-      QObject::connect(i, &ImageKey::doubleClicked, ctx, note("dbl"));
+    if (auto* t = dynamic_cast<Tappable*>(w)) {
+      QObject::connect(&t->taps(), &TapSignals::clicked, ctx, note("click"));
+      QObject::connect(&t->taps(), &TapSignals::doubleClicked, ctx, note("dbl"));
     }
   }
   QObject context;
@@ -44,7 +41,7 @@ TEST_F(UiTest, DoubleTapOnFeedModeGoesThroughNumToHandMatig) {
   TapLog log(control("ButtVoedingMode"));
   doubleTap("ButtVoedingMode");
   EXPECT_EQ(log.entries, (std::vector<std::string>{"click:Num", "dbl:Hand matig"}));
-  EXPECT_EQ(panel->s.VoedingMode, vmHandmatig);
+  EXPECT_EQ(panel->state().VoedingMode, vmHandmatig);
 }
 
 TEST_F(UiTest, SingleTapsSelectAxesAndTheFeedBoxActsAsTheXBox) {
@@ -64,7 +61,7 @@ TEST_F(UiTest, SingleTapsSelectAxesAndTheFeedBoxActsAsTheXBox) {
     TapLog log(control(s.tapped));
     tap(s.tapped);
     EXPECT_EQ(log.entries.size(), 1u);
-    EXPECT_EQ(panel->s.ActieveAs, s.axis);
+    EXPECT_EQ(panel->state().ActieveAs, s.axis);
     EXPECT_EQ(foreground(control(s.limeBox)), 0xFF00FF00u);
     EXPECT_EQ(sound.Take(), Sounds{"click"});
   }
@@ -75,7 +72,7 @@ TEST_F(UiTest, DisabledKeyIgnoresTapsUntilEnabled) {
   ASSERT_FALSE(control("Butt5")->isEnabled());  // hand-wheel mode at start
   tap("Butt5");
   EXPECT_TRUE(sound.events.empty());
-  EXPECT_EQ(panel->s.InvoerGetal, 0.0);
+  EXPECT_EQ(panel->state().InvoerGetal, 0.0);
   EXPECT_EQ(text("TbxPreview"), "+000.000");
 
   tap("ButtVoedingMode");  // Num: the keypad comes on
@@ -83,8 +80,8 @@ TEST_F(UiTest, DisabledKeyIgnoresTapsUntilEnabled) {
   sound.Clear();
   tap("Butt5");
   EXPECT_EQ(sound.events, Sounds{"click"});
-  EXPECT_EQ(panel->s.InvoerGetal, 5.0);
-  EXPECT_EQ(text("TbxPreview"), QString::fromStdString(panel->v.main.TbxPreview.text));
+  EXPECT_EQ(panel->state().InvoerGetal, 5.0);
+  EXPECT_EQ(text("TbxPreview"), QString::fromStdString(panel->view().main.TbxPreview.text));
   EXPECT_NE(text("TbxPreview"), "+000.000");
 }
 
@@ -97,12 +94,12 @@ TEST_F(UiTest, QuickDoubleTapOnAKeyWithoutDoubleTapActionIsOneTap) {
   tap("ButtVoedingMode");  // Num
   sound.events.clear();
   doubleTap("Butt1");
-  EXPECT_EQ(panel->s.InvoerGetal, 1.0);
+  EXPECT_EQ(panel->state().InvoerGetal, 1.0);
   EXPECT_EQ(sound.events, Sounds{"click"});
   doubleTap("ButtSave");
-  EXPECT_TRUE(panel->s.SaveMode);
+  EXPECT_TRUE(panel->state().SaveMode);
   doubleTap("ButtKoelDebiet");
-  EXPECT_EQ(panel->s.KoelDebiet, kdMidden);
+  EXPECT_EQ(panel->state().KoelDebiet, kdMidden);
 }
 
 TEST_F(UiTest, DoubleTapOnAxisLetterSelectsThenAsksToZero) {
@@ -111,8 +108,8 @@ TEST_F(UiTest, DoubleTapOnAxisLetterSelectsThenAsksToZero) {
   TapLog log(control("ButtY"));
   doubleTap("ButtY");
   EXPECT_EQ(log.entries, (std::vector<std::string>{"click:Y", "dbl:Y"}));
-  EXPECT_EQ(panel->s.AsTeNullen, AxY);
-  EXPECT_EQ(panel->s.ActieveAs, AxY);
+  EXPECT_EQ(panel->state().AsTeNullen, AxY);
+  EXPECT_EQ(panel->state().ActieveAs, AxY);
   EXPECT_EQ(foreground(control("TbxYval")), 0xFF00FF00u);
 }
 
@@ -168,7 +165,8 @@ TEST_F(UiTest, MissingPicturesAreDrawnSoTheDirectionStillShows) {
   for (const char* file : kSpindlePictureFiles)
     EXPECT_EQ(log.matching(std::string(file) + " missing (arrow drawn instead)").size(), 1u)
         << file;
-  EXPECT_EQ(panel->s.YStepsPerMicron, 2.5);  // the calibration after the pictures still loaded
+  EXPECT_EQ(panel->state().YStepsPerMicron,
+            2.5);  // the calibration after the pictures still loaded
 
   auto image = [this](SpindlePicture which) {
     return main->spindlePicture(which).toImage().convertToFormat(QImage::Format_RGB32);
@@ -254,8 +252,8 @@ TEST(TapKey, TellsFirstAndSecondTapsByTimeAndDistance) {
     TouchLabel key(nullptr, TouchLabel::Placement::Centre);
     key.resize(120, 120);
     std::vector<std::string> got;
-    QObject::connect(&key, &TapLabel::clicked, [&] { got.emplace_back("click"); });
-    QObject::connect(&key, &TapLabel::doubleClicked, [&] { got.emplace_back("dbl"); });
+    QObject::connect(&key.taps(), &TapSignals::clicked, [&] { got.emplace_back("click"); });
+    QObject::connect(&key.taps(), &TapSignals::doubleClicked, [&] { got.emplace_back("dbl"); });
     const unsigned long t0 = 100000;
     for (const Event& e : c.events) {
       QMouseEvent ev(e.type, QPointF(e.pos), key.mapToGlobal(QPointF(e.pos)), Qt::LeftButton,

@@ -1,7 +1,7 @@
 #include <tuple>
 
-#include "panel_fixture.h"
 #include "storage/files.h"
+#include "support/panel_fixture.h"
 
 class GearTest : public PanelTest {
  protected:
@@ -21,21 +21,21 @@ class GearTest : public PanelTest {
 TEST_F(GearTest, TwentyFourTeethToothByTooth) {
   Panel& p = open("24");
   EXPECT_EQ(sound.Take(), click());
-  EXPECT_TRUE(p.s.TandwielMode);
-  EXPECT_TRUE(p.v.tandwielen.window.visible);
-  EXPECT_EQ(p.v.tandwielen.window.left, 150);
-  EXPECT_EQ(p.v.tandwielen.window.top, 662);
-  EXPECT_EQ(p.v.main.window.style, WindowStyle::Normal);
-  EXPECT_EQ(p.v.tandwielen.TbxTandTeMaken.text, "001");
-  EXPECT_EQ(p.v.tandwielen.TbxAantalTanden.text, "024");
-  EXPECT_EQ(p.s.DoelPositie, 0);
-  EXPECT_EQ(p.s.VoedingSnelheid, 500);
-  EXPECT_FALSE(p.v.main.Butt1.enabled);
+  EXPECT_TRUE(p.state().TandwielMode);
+  EXPECT_TRUE(p.view().tandwielen.window.visible);
+  EXPECT_EQ(p.view().tandwielen.window.left, 150);
+  EXPECT_EQ(p.view().tandwielen.window.top, 662);
+  EXPECT_EQ(p.view().main.window.style, WindowStyle::Normal);
+  EXPECT_EQ(p.view().tandwielen.TbxTandTeMaken.text, "001");
+  EXPECT_EQ(p.view().tandwielen.TbxAantalTanden.text, "024");
+  EXPECT_EQ(p.state().DoelPositie, 0);
+  EXPECT_EQ(p.state().VoedingSnelheid, 500);
+  EXPECT_FALSE(p.view().main.Butt1.enabled);
   EXPECT_EQ(tick().zetVoedingAan, 0);  // opening asks for no motion
 
   p.ButtVolgendeTandClick();
-  EXPECT_EQ(p.s.DoelPositie, 15000);
-  EXPECT_EQ(p.v.main.TbxPreview.text, "+015.000");
+  EXPECT_EQ(p.state().DoelPositie, 15000);
+  EXPECT_EQ(p.view().main.TbxPreview.text, "+015.000");
   const CommandFrame f = tick();
   EXPECT_EQ(f.zetVoedingAan, 1);
   EXPECT_EQ(f.axis, AxR);
@@ -44,20 +44,20 @@ TEST_F(GearTest, TwentyFourTeethToothByTooth) {
 
   p.ButtVorigeTandClick();
   p.ButtVorigeTandClick();  // wraps from 1 to 24
-  EXPECT_EQ(p.v.tandwielen.TbxTandTeMaken.text, "024");
-  EXPECT_EQ(p.s.DoelPositie, 345000);
+  EXPECT_EQ(p.view().tandwielen.TbxTandTeMaken.text, "024");
+  EXPECT_EQ(p.state().DoelPositie, 345000);
   p.ButtVolgendeTandClick();  // wraps from 24 to 1
-  EXPECT_EQ(p.s.DoelPositie, 0);
+  EXPECT_EQ(p.state().DoelPositie, 0);
   EXPECT_EQ(tick().zetVoedingAan, 1);  // several taps, one request
 }
 
 TEST_F(GearTest, SevenTeethAngles) {
   Panel& p = open("7");
   p.ButtVolgendeTandClick();
-  EXPECT_NEAR(p.s.Hoek, 51.428571428571, 1e-9);
-  EXPECT_EQ(p.s.DoelPositie, 51429);
+  EXPECT_NEAR(p.state().Hoek, 51.428571428571, 1e-9);
+  EXPECT_EQ(p.state().DoelPositie, 51429);
   for (int i = 0; i < 5; ++i) p.ButtVolgendeTandClick();
-  EXPECT_EQ(p.s.DoelPositie, 308571);
+  EXPECT_EQ(p.state().DoelPositie, 308571);
 }
 
 TEST_F(GearTest, NumberOfTeethFromTheEntry) {
@@ -70,12 +70,12 @@ TEST_F(GearTest, NumberOfTeethFromTheEntry) {
                         {"1.999", false, ""}, {"-24", false, ""},   {"0", false, ""}};
   for (const Case& c : cases) {
     Panel& p = open(c.entry);
-    EXPECT_EQ(p.s.TandwielMode, c.opens) << c.entry;
+    EXPECT_EQ(p.state().TandwielMode, c.opens) << c.entry;
     if (c.opens) {
-      EXPECT_EQ(p.v.tandwielen.TbxAantalTanden.text, c.teeth) << c.entry;
+      EXPECT_EQ(p.view().tandwielen.TbxAantalTanden.text, c.teeth) << c.entry;
     } else {
       EXPECT_EQ(sound.events, ding()) << c.entry;
-      EXPECT_EQ(p.v.main.TbxError.text, "Aantal tanden opgeven") << c.entry;
+      EXPECT_EQ(p.view().main.TbxError.text, "Aantal tanden opgeven") << c.entry;
     }
   }
 }
@@ -99,8 +99,8 @@ TEST_F(GearTest, RefusedOutsideNumModeAndWhileTheFeedRuns) {
   sound.Clear();
   p.TbxRvalDblClick();
   EXPECT_EQ(sound.Take(), ding());
-  EXPECT_FALSE(p.s.TandwielMode);
-  EXPECT_NE(p.v.main.TbxError.text, "Aantal tanden opgeven");
+  EXPECT_FALSE(p.state().TandwielMode);
+  EXPECT_NE(p.view().main.TbxError.text, "Aantal tanden opgeven");
 }
 
 TEST_F(GearTest, ArmedDoubleTapOpensForROnly) {
@@ -112,10 +112,10 @@ TEST_F(GearTest, ArmedDoubleTapOpensForROnly) {
   p.TimerDblClickTimer();
   sound.Clear();
   p.TbxRvalClick();  // acts as the double tap without selecting R first
-  EXPECT_TRUE(p.s.TandwielMode);
+  EXPECT_TRUE(p.state().TandwielMode);
   EXPECT_EQ(sound.events, click());
-  EXPECT_EQ(p.s.ActieveAs, AxR);  // the tooth angles must go out for R
-  EXPECT_EQ(p.v.main.TbxRval.fg, clLime);
+  EXPECT_EQ(p.state().ActieveAs, AxR);  // the tooth angles must go out for R
+  EXPECT_EQ(p.view().main.TbxRval.fg, clLime);
 }
 
 TEST_F(GearTest, PanelWhileTheWindowIsOpen) {
@@ -125,16 +125,16 @@ TEST_F(GearTest, PanelWhileTheWindowIsOpen) {
   p.ButtVoedingModeClick();
   p.ButtVoedingModeDblClick();
   EXPECT_EQ(sound.Take(), (Sounds{"ding", "ding", "ding"}));
-  EXPECT_EQ(p.s.ActieveAs, AxR);
-  EXPECT_EQ(p.s.VoedingMode, vmNummeriek);
+  EXPECT_EQ(p.state().ActieveAs, AxR);
+  EXPECT_EQ(p.state().VoedingMode, vmNummeriek);
   p.ButtXDblClick();  // zeroes without changing the selection
   EXPECT_EQ(sound.Take(), click());
-  EXPECT_EQ(p.s.ActieveAs, AxR);
+  EXPECT_EQ(p.state().ActieveAs, AxR);
   EXPECT_EQ(tick().asTeNullen, AxX);
   p.ButtVoedingPlusClick();  // feed steps still work (already at the top)
   EXPECT_EQ(sound.Take(), (Sounds{"click", "ding"}));
   receive(StatusFrame{});
-  EXPECT_FALSE(p.v.main.Butt1.enabled);  // status frames keep the keypad off
+  EXPECT_FALSE(p.view().main.Butt1.enabled);  // status frames keep the keypad off
 }
 
 // While the strip is open the target is a tooth angle: a double tap on the
@@ -155,13 +155,13 @@ TEST_F(GearTest, DoubleTapOnRWhileOpenOnlyDings) {
     else
       p.TbxRvalDblClick();
     EXPECT_EQ(sound.Take(), ding());
-    EXPECT_EQ(p.v.tandwielen.TbxTandTeMaken.text, "002");
-    EXPECT_EQ(p.v.tandwielen.TbxAantalTanden.text, "024");
-    EXPECT_EQ(p.s.DoelPositie, 15000);
-    EXPECT_TRUE(p.s.TandwielMode);
+    EXPECT_EQ(p.view().tandwielen.TbxTandTeMaken.text, "002");
+    EXPECT_EQ(p.view().tandwielen.TbxAantalTanden.text, "024");
+    EXPECT_EQ(p.state().DoelPositie, 15000);
+    EXPECT_TRUE(p.state().TandwielMode);
   }
   p.ButtVolgendeTandClick();
-  EXPECT_EQ(p.s.DoelPositie, 30000);  // still 24 teeth of 15 degrees
+  EXPECT_EQ(p.state().DoelPositie, 30000);  // still 24 teeth of 15 degrees
 }
 
 TEST_F(GearTest, ToothKeysGreyWhileTheFeedRuns) {
@@ -170,14 +170,14 @@ TEST_F(GearTest, ToothKeysGreyWhileTheFeedRuns) {
   f.feed = 1;
   receive(f);
   p.TimerUpdateTandwielenTimer();
-  EXPECT_FALSE(p.v.tandwielen.ButtVolgendeTand.enabled);
-  EXPECT_FALSE(p.v.tandwielen.ButtVorigeTand.enabled);
-  EXPECT_FALSE(p.v.tandwielen.TbxTandTeMaken.enabled);
-  EXPECT_TRUE(p.v.tandwielen.ButtExit.enabled);
+  EXPECT_FALSE(p.view().tandwielen.ButtVolgendeTand.enabled);
+  EXPECT_FALSE(p.view().tandwielen.ButtVorigeTand.enabled);
+  EXPECT_FALSE(p.view().tandwielen.TbxTandTeMaken.enabled);
+  EXPECT_TRUE(p.view().tandwielen.ButtExit.enabled);
   f.feed = 0;
   receive(f);
   p.TimerUpdateTandwielenTimer();
-  EXPECT_TRUE(p.v.tandwielen.ButtVolgendeTand.enabled);
+  EXPECT_TRUE(p.view().tandwielen.ButtVolgendeTand.enabled);
 }
 
 TEST_F(GearTest, ExitRestoresThePanel) {
@@ -186,12 +186,12 @@ TEST_F(GearTest, ExitRestoresThePanel) {
   sound.Clear();
   p.ButtExitClick();
   EXPECT_EQ(sound.events, click());
-  EXPECT_FALSE(p.v.tandwielen.window.visible);
-  EXPECT_FALSE(p.s.TandwielMode);
-  EXPECT_EQ(p.v.main.window.style, WindowStyle::SystemStayOnTop);
-  EXPECT_TRUE(p.v.main.Butt1.enabled);
-  EXPECT_EQ(p.s.DoelPositie, 15000);
-  EXPECT_EQ(p.s.VoedingSnelheid, 500);  // not restored
+  EXPECT_FALSE(p.view().tandwielen.window.visible);
+  EXPECT_FALSE(p.state().TandwielMode);
+  EXPECT_EQ(p.view().main.window.style, WindowStyle::SystemStayOnTop);
+  EXPECT_TRUE(p.view().main.Butt1.enabled);
+  EXPECT_EQ(p.state().DoelPositie, 15000);
+  EXPECT_EQ(p.state().VoedingSnelheid, 500);  // not restored
 }
 
 // ---- diagnose window
@@ -200,37 +200,37 @@ TEST_F(PanelTest, DiagnoseOpensAndTerugRestoresTheRightWindow) {
   Panel& p = start();
   p.TbxPreViewDblClick();
   EXPECT_EQ(sound.Take(), click());
-  EXPECT_TRUE(p.v.diagnose.window.visible);
-  EXPECT_EQ(p.v.diagnose.window.left, 100);
-  EXPECT_EQ(p.v.diagnose.window.top, 100);
-  EXPECT_EQ(p.v.main.window.style, WindowStyle::Normal);
+  EXPECT_TRUE(p.view().diagnose.window.visible);
+  EXPECT_EQ(p.view().diagnose.window.left, 100);
+  EXPECT_EQ(p.view().diagnose.window.top, 100);
+  EXPECT_EQ(p.view().main.window.style, WindowStyle::Normal);
   p.ButtHideClick();
   EXPECT_EQ(sound.Take(), click());
-  EXPECT_FALSE(p.v.diagnose.window.visible);
-  EXPECT_EQ(p.v.main.window.style, WindowStyle::StayOnTop);
+  EXPECT_FALSE(p.view().diagnose.window.visible);
+  EXPECT_EQ(p.view().main.window.style, WindowStyle::StayOnTop);
 
   numericMode();
   type("24");
   p.TbxRvalDblClick();
   p.TbxPreViewDblClick();
   p.ButtHideClick();
-  EXPECT_EQ(p.v.main.window.style, WindowStyle::Normal);
-  EXPECT_EQ(p.v.tandwielen.window.style, WindowStyle::StayOnTop);
+  EXPECT_EQ(p.view().main.window.style, WindowStyle::Normal);
+  EXPECT_EQ(p.view().tandwielen.window.style, WindowStyle::StayOnTop);
 }
 
 TEST_F(PanelTest, AltIpSwitchesTheControllerAndBack) {
   Panel& p = start();
   p.CbxDiagnoseChange(true);
-  EXPECT_EQ(p.s.RemoteIP, "127.0.0.2");
+  EXPECT_EQ(p.state().RemoteIP, "127.0.0.2");
   EXPECT_EQ(link.connects.back().first, "127.0.0.2");
   link.listenOk = false;
   p.CbxDiagnoseChange(false);
-  EXPECT_EQ(p.v.diagnose.TbxConnected, "false");
+  EXPECT_EQ(p.view().diagnose.TbxConnected, "false");
   link.listenOk = true;
   p.CbxDiagnoseChange(true);
   p.CbxDiagnoseChange(false);
-  EXPECT_EQ(p.s.RemoteIP, "127.0.0.1");
-  EXPECT_EQ(p.v.diagnose.TbxConnected, "true");
+  EXPECT_EQ(p.state().RemoteIP, "127.0.0.1");
+  EXPECT_EQ(p.view().diagnose.TbxConnected, "true");
   EXPECT_EQ(link.connects.size(), 5u);
   EXPECT_EQ(sound.events, Sounds(4, "click"));
 }
@@ -243,10 +243,10 @@ TEST_F(PanelTest, AltIpKeepsTheFrameCountersAndTheLinkLossCount) {
   receive(StatusFrame{});
   receive(StatusFrame{});
   for (int i = 0; i < 5; ++i) tick();  // link loss due in 15 ticks
-  const DiagnoseView& d = p.v.diagnose;
+  const DiagnoseView& d = p.view().diagnose;
   const auto counters = [&] {
-    return std::tuple{p.s.Ticks, p.s.InCount, p.s.CommunicationTimeout, d.TbxMsgOutCnt,
-                      d.TbxMsgInCnt};
+    return std::tuple{p.state().Ticks, p.state().InCount, p.state().CommunicationTimeout,
+                      d.TbxMsgOutCnt, d.TbxMsgInCnt};
   };
   const auto before = counters();
   ASSERT_EQ(std::get<2>(before), 15);
@@ -257,9 +257,9 @@ TEST_F(PanelTest, AltIpKeepsTheFrameCountersAndTheLinkLossCount) {
   tick();
   EXPECT_EQ(d.TbxMsgOutCnt, "     12");  // counting on from 2 + 9 ticks
   for (int i = 0; i < 14; ++i) tick();
-  EXPECT_NE(p.v.main.TbxError.text, "Geen Communicatie met Machine");
+  EXPECT_NE(p.view().main.TbxError.text, "Geen Communicatie met Machine");
   tick();
-  EXPECT_EQ(p.v.main.TbxError.text, "Geen Communicatie met Machine");
+  EXPECT_EQ(p.view().main.TbxError.text, "Geen Communicatie met Machine");
 }
 
 TEST_F(PanelTest, FakeModeBoxAndCalibrationTyping) {
@@ -272,14 +272,14 @@ TEST_F(PanelTest, FakeModeBoxAndCalibrationTyping) {
   std::vector<double> factors;
   for (const char* text : {"1", "12", "12.", "12.5"}) {
     p.TbxCalYChange(text);
-    factors.push_back(p.s.YStepsPerMicron);
+    factors.push_back(p.state().YStepsPerMicron);
   }
   EXPECT_EQ(factors, (std::vector<double>{1, 12, 12, 12.5}));
   p.TbxCalSChange("- 001.50000000");  // the box's own negative form
-  EXPECT_EQ(p.s.SStepsPerMicron, -1.5);
+  EXPECT_EQ(p.state().SStepsPerMicron, -1.5);
   p.TbxCalSChange("1,5");  // no number: the factor in force stays
-  EXPECT_EQ(p.s.SStepsPerMicron, -1.5);
-  EXPECT_EQ(p.v.diagnose.TbxCalS, "1,5");
+  EXPECT_EQ(p.state().SStepsPerMicron, -1.5);
+  EXPECT_EQ(p.view().diagnose.TbxCalS, "1,5");
   EXPECT_TRUE(sound.events.empty());
 }
 
@@ -297,27 +297,26 @@ TEST_F(PanelTest, CalibrationTextThatIsNoFactorKeepsTheLastOne) {
     p.TbxCalYChange(text);
     p.TbxCalDChange(text);
     p.TbxCalSChange(text);
-    EXPECT_EQ(p.v.diagnose.TbxCalY, text);  // the box shows what was typed
-    EXPECT_EQ(p.s.YStepsPerMicron, 2.0);
-    EXPECT_EQ(p.s.DStepsPerMicron, 4.0);
-    EXPECT_EQ(p.s.SStepsPerMicron, -0.5);
+    EXPECT_EQ(p.view().diagnose.TbxCalY, text);  // the box shows what was typed
+    EXPECT_EQ(p.state().YStepsPerMicron, 2.0);
+    EXPECT_EQ(p.state().DStepsPerMicron, 4.0);
+    EXPECT_EQ(p.state().SStepsPerMicron, -0.5);
   }
 
   // Typing 0.5 into the Y box: only the last text is a factor.
   std::vector<double> factors;
   for (const char* text : {"0", "0.", "0.5"}) {
     p.TbxCalYChange(text);
-    factors.push_back(p.s.YStepsPerMicron);
+    factors.push_back(p.state().YStepsPerMicron);
   }
   EXPECT_EQ(factors, (std::vector<double>{2, 2, 0.5}));
   p.TbxCalYChange("0");
 
   // Targets and feeds.
-  p.s.DoelPositie = 1000;
-  p.s.VoedingSnelheid = 6;  // 0.1 mm/s
+  PanelScenarios::FeedRate(p, 6);  // 0.1 mm/s
   for (const auto& [axis, target, feed] :
        {std::tuple{AxY, 500, 50}, std::tuple{AxD, 4000, 400}, std::tuple{AxS, -500, 50}}) {
-    p.s.ActieveAs = axis;
+    PanelScenarios::AxisTarget(p, axis, 1000);
     const CommandFrame f = tick();
     EXPECT_EQ(f.target, target) << int(axis);
     EXPECT_EQ(f.feed, feed) << int(axis);
@@ -328,9 +327,9 @@ TEST_F(PanelTest, CalibrationTextThatIsNoFactorKeepsTheLastOne) {
   StatusFrame sf;
   sf.y = sf.d = sf.s = 1000;
   receive(sf);
-  EXPECT_EQ(p.s.Yval, 2000);
-  EXPECT_EQ(p.s.Dval, 250);
-  EXPECT_EQ(p.s.Sval, -2000);
+  EXPECT_EQ(p.state().Yval, 2000);
+  EXPECT_EQ(p.state().Dval, 250);
+  EXPECT_EQ(p.state().Sval, -2000);
 
   p.ButtOpslaanClick();
   std::string text;

@@ -1,14 +1,10 @@
-#include <QByteArray>
-
 #include "link/command_frame.h"
-#include "panel_fixture.h"
+#include "support/hex_bytes.h"
+#include "support/panel_fixture.h"
 #include "util/mystrings.h"
 
-namespace {
-std::string Hex(const std::string& bytes) {
-  return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())).toHex(' ').toStdString();
-}
-}  // namespace
+using testhex::Bytes;
+using testhex::Hex;
 
 TEST_F(PanelTest, GoldenCommandFrames) {
   struct Case {
@@ -32,15 +28,14 @@ TEST_F(PanelTest, GoldenCommandFrames) {
   // clang-format on
   for (const Case& c : cases) {
     Panel& p = restart();
-    p.s.ActieveAs = c.axis;
-    p.s.DoelPositie = c.target;
-    p.s.VoedingSnelheid = c.feed;
-    p.s.YStepsPerMicron = c.yFactor;
+    PanelScenarios::AxisTarget(p, c.axis, c.target);
+    PanelScenarios::FeedRate(p, c.feed);
+    PanelScenarios::StepFactor(p, AxY, c.yFactor);
     tick();
     const std::string& frame = link.sent.back();
     ASSERT_EQ(frame.size(), 29u);
-    EXPECT_EQ(Hex(frame.substr(0, 7)), c.head) << c.what;
-    EXPECT_EQ(p.v.diagnose.Edit2, c.edit2) << c.what;
+    EXPECT_EQ(Hex(frame.substr(0, 7)), Hex(Bytes(c.head))) << c.what;
+    EXPECT_EQ(p.view().diagnose.Edit2, c.edit2) << c.what;
     EXPECT_EQ(frame.substr(16), std::string(13, '\0')) << c.what;
   }
 }
@@ -51,14 +46,14 @@ TEST_F(PanelTest, StateBytesOfTheFrame) {
   p.ButtKoelDebietClick();
   p.ButtKoelDebietClick();
   p.ButtSpindelSpeed2Click();
-  p.s.FakeMode = 1;
+  PanelScenarios::FakeModeOn(p);
   tick();
   // clang-format off
   //  axis spin koelM koelD zero mode fake clr start
-  EXPECT_EQ(Hex(link.sent.back().substr(7, 9)), "01 03 01 02 00 01 01 00 00");
+  EXPECT_EQ(link.sent.back().substr(7, 9), Bytes("01 03 01 02 00 01 01 00 00"));
   // clang-format on
-  EXPECT_EQ(p.v.diagnose.TbxMsgOut.substr(0, 5), " 170:");
-  EXPECT_EQ(p.v.diagnose.TbxMsgOut.size(), 20u * 5);
+  EXPECT_EQ(p.view().diagnose.TbxMsgOut.substr(0, 5), " 170:");
+  EXPECT_EQ(p.view().diagnose.TbxMsgOut.size(), 20u * 5);
 }
 
 TEST(CommandFrame, FeedBeyondSixteenBitsIsHeldAtTheTop) {
@@ -104,7 +99,7 @@ TEST_F(PanelTest, FeedOfYDSIsAMagnitudeRoundedHalvesToEven) {
     SCOPED_TRACE(std::string("axis ") + "?XYZDRS"[c.axis] + " factor " + c.factor);
     Panel& p = restart();
     numericMode();
-    ASSERT_EQ(p.s.VoedingSnelheid, 5);
+    ASSERT_EQ(p.state().VoedingSnelheid, 5);
     switch (c.axis) {
       case AxY:
         p.TbxCalYChange(c.factor);
@@ -125,7 +120,7 @@ TEST_F(PanelTest, FeedOfYDSIsAMagnitudeRoundedHalvesToEven) {
     EXPECT_EQ(f.axis, c.axis);
     EXPECT_EQ(f.target, c.target);
     EXPECT_EQ(f.feed, c.feed);
-    EXPECT_EQ(p.v.diagnose.Edit2, FStr(c.feed));
+    EXPECT_EQ(p.view().diagnose.Edit2, FStr(c.feed));
   }
 }
 
@@ -141,7 +136,7 @@ TEST_F(PanelTest, OneShotRequestsTravelInExactlyOneFrame) {
   Panel& p = start();
   p.ButtRDblClick();
   p.TbxErrorClick();
-  p.s.ZetVoedingAan = true;
+  PanelScenarios::FeedStartRequested(p);
   const CommandFrame first = tick();
   EXPECT_EQ(first.asTeNullen, AxR);
   EXPECT_EQ(first.clearErrors, 1);
@@ -155,18 +150,18 @@ TEST_F(PanelTest, OneShotRequestsTravelInExactlyOneFrame) {
 TEST_F(PanelTest, LinkLossOnThe21stTickAfterTheLastFrame) {
   Panel& p = start();
   tick();
-  EXPECT_EQ(p.v.main.TbxError.text, "Geen Communicatie met Machine");  // none yet
+  EXPECT_EQ(p.view().main.TbxError.text, "Geen Communicatie met Machine");  // none yet
   receive(StatusFrame{});
-  EXPECT_EQ(p.v.main.TbxError.text, "Ok");
+  EXPECT_EQ(p.view().main.TbxError.text, "Ok");
   for (int t = 1; t <= 20; ++t) {
     tick();
-    ASSERT_EQ(p.v.main.TbxError.text, "Ok") << t;
+    ASSERT_EQ(p.view().main.TbxError.text, "Ok") << t;
   }
   tick();
-  EXPECT_EQ(p.v.main.TbxError.text, "Geen Communicatie met Machine");
+  EXPECT_EQ(p.view().main.TbxError.text, "Geen Communicatie met Machine");
   receive(StatusFrame{});
-  EXPECT_EQ(p.v.main.TbxError.text, "Ok");
-  EXPECT_EQ(p.v.main.TbxError.fg, clLime);
+  EXPECT_EQ(p.view().main.TbxError.text, "Ok");
+  EXPECT_EQ(p.view().main.TbxError.fg, clLime);
 }
 
 TEST_F(PanelTest, FramesEveryTickNeverShowLinkLoss) {
@@ -174,25 +169,24 @@ TEST_F(PanelTest, FramesEveryTickNeverShowLinkLoss) {
   for (int t = 0; t < 200; ++t) {
     receive(StatusFrame{});
     tick();
-    ASSERT_GE(p.s.CommunicationTimeout, 19);
-    ASSERT_EQ(p.v.main.TbxError.text, "Ok");
+    ASSERT_GE(p.state().CommunicationTimeout, 19);
+    ASSERT_EQ(p.view().main.TbxError.text, "Ok");
   }
 }
 
 TEST_F(PanelTest, FrameCountersWrapInsteadOfOverflowing) {
   Panel& p = start();
-  p.s.Ticks = INT32_MAX;
-  p.s.InCount = INT32_MAX;
+  PanelScenarios::CountersAtTheirTop(p);
   tick();
   receive(StatusFrame{});
-  EXPECT_EQ(p.s.Ticks, INT32_MIN);
-  EXPECT_EQ(p.v.diagnose.TbxMsgOutCnt, "-2147483648");
-  EXPECT_EQ(p.s.InCount, INT32_MIN);
+  EXPECT_EQ(p.state().Ticks, INT32_MIN);
+  EXPECT_EQ(p.view().diagnose.TbxMsgOutCnt, "-2147483648");
+  EXPECT_EQ(p.state().InCount, INT32_MIN);
 }
 
 TEST_F(PanelTest, ClockBoxShowsTheTimeOfDay) {
   const ScopedTimeSource clock([] { return TimeOfDay{7, 3}; });
   Panel& p = start();
   tick();
-  EXPECT_EQ(p.v.main.TbxTime.text, "07:03");
+  EXPECT_EQ(p.view().main.TbxTime.text, "07:03");
 }

@@ -9,10 +9,10 @@
 #include <fstream>
 #include <functional>
 
-#include "panel_fixture.h"
 #include "storage/files.h"
 #include "support/forked_check.h"
 #include "support/log_capture.h"
+#include "support/panel_fixture.h"
 
 namespace {
 void WriteText(const std::string& path, const std::string& text) {
@@ -45,39 +45,39 @@ TEST_F(PanelTest, SavedSlotsSurviveARestart) {
             "0\n0\n-125000\n0\n0\n0\n0\n0\n0\n0\n0\n0\n0\n0\n-333330\n");
 
   Panel& q = restart();
-  EXPECT_EQ(q.s.SaveValue[3], -125000);
-  EXPECT_EQ(q.s.SaveValue[15], -333330);
-  EXPECT_EQ(q.s.SaveValue[0], 0);
+  EXPECT_EQ(q.state().SaveValue[3], -125000);
+  EXPECT_EQ(q.state().SaveValue[15], -333330);
+  EXPECT_EQ(q.state().SaveValue[0], 0);
 }
 
 TEST_F(PanelTest, ShortAndDamagedDataFilesReadWhatTheyCan) {
   WriteText(path(DataFileName), "1\n2\n  3\nabc\n5\n6\n7\n8\n9\n10\n");
   Panel& p = start();
   const std::array<int32_t, 16> expected = {0, 1, 2, 3, 0, 5, 6, 7, 8, 9, 10, 0, 0, 0, 0, 0};
-  EXPECT_EQ(p.s.SaveValue, expected);
+  EXPECT_EQ(p.state().SaveValue, expected);
 }
 
 TEST_F(PanelTest, CalibrationFileIsReadShownAndRoundedToTheShownDecimals) {
   WriteText(path(CalFileName), "12.5\n 0.123456789\n-2e-1\n");
   Panel& p = start();
-  EXPECT_EQ(p.s.YStepsPerMicron, 12.5);
-  EXPECT_EQ(p.s.DStepsPerMicron, 0.12345679);
-  EXPECT_EQ(p.s.SStepsPerMicron, -0.2);
-  EXPECT_EQ(p.v.diagnose.TbxCalY, "+012.50000000");
-  EXPECT_EQ(p.v.diagnose.TbxCalD, "+000.12345679");
-  EXPECT_EQ(p.v.diagnose.TbxCalS, "- 000.20000000");
+  EXPECT_EQ(p.state().YStepsPerMicron, 12.5);
+  EXPECT_EQ(p.state().DStepsPerMicron, 0.12345679);
+  EXPECT_EQ(p.state().SStepsPerMicron, -0.2);
+  EXPECT_EQ(p.view().diagnose.TbxCalY, "+012.50000000");
+  EXPECT_EQ(p.view().diagnose.TbxCalD, "+000.12345679");
+  EXPECT_EQ(p.view().diagnose.TbxCalS, "- 000.20000000");
 }
 
 TEST_F(PanelTest, MissingOrDamagedCalibrationKeepsTheFactors) {
   Panel& p = start();
-  EXPECT_EQ(p.s.YStepsPerMicron, 1.0);
-  EXPECT_EQ(p.v.diagnose.TbxCalY, "TbxCalY");  // untouched without a file
+  EXPECT_EQ(p.state().YStepsPerMicron, 1.0);
+  EXPECT_EQ(p.view().diagnose.TbxCalY, "TbxCalY");  // untouched without a file
 
   WriteText(path(CalFileName), "2\nnonsense\n");
   Panel& q = restart();
-  EXPECT_EQ(q.s.YStepsPerMicron, 2.0);
-  EXPECT_EQ(q.s.DStepsPerMicron, 1.0);  // never 0
-  EXPECT_EQ(q.s.SStepsPerMicron, 1.0);
+  EXPECT_EQ(q.state().YStepsPerMicron, 2.0);
+  EXPECT_EQ(q.state().DStepsPerMicron, 1.0);  // never 0
+  EXPECT_EQ(q.state().SStepsPerMicron, 1.0);
 }
 
 TEST_F(PanelTest, OpslaanWritesTheFactorsAndTheyComeBack) {
@@ -88,7 +88,7 @@ TEST_F(PanelTest, OpslaanWritesTheFactorsAndTheyComeBack) {
   p.TbxCalDChange("0.5");
   p.ButtOpslaanClick();
   Panel& q = restart();
-  EXPECT_EQ(q.s.DStepsPerMicron, 0.5);
+  EXPECT_EQ(q.state().DStepsPerMicron, 0.5);
 }
 
 TEST_F(PanelTest, FailedWriteKeepsTheOldFileAndThePanelRuns) {
@@ -109,8 +109,8 @@ TEST_F(PanelTest, FailedWriteKeepsTheOldFileAndThePanelRuns) {
   }
 
   EXPECT_EQ(ReadText(path(DataFileName)), before);
-  EXPECT_EQ(p.s.SaveValue[1], -1234560);  // the slot in memory holds the new value
-  EXPECT_FALSE(p.s.SaveMode);
+  EXPECT_EQ(p.state().SaveValue[1], -1234560);  // the slot in memory holds the new value
+  EXPECT_FALSE(p.state().SaveMode);
   QDir folder(dir.path());
   EXPECT_EQ(folder.entryList(QDir::Files), QStringList{"Data.txt"});  // no temporary left
 }
@@ -142,9 +142,11 @@ class UnusableFileTest : public PanelTest {
     LogCapture log;
     Panel& p = start();
     std::string report = "slots";
-    for (int slot = 1; slot <= 15; ++slot) report += " " + std::to_string(p.s.SaveValue[slot]);
+    for (int slot = 1; slot <= 15; ++slot)
+      report += " " + std::to_string(p.state().SaveValue[slot]);
     report += "\nfactors";
-    for (const double f : {p.s.YStepsPerMicron, p.s.DStepsPerMicron, p.s.SStepsPerMicron})
+    for (const double f :
+         {p.state().YStepsPerMicron, p.state().DStepsPerMicron, p.state().SStepsPerMicron})
       report += " " + std::to_string(f);
     numericMode();
     type("7");
@@ -270,8 +272,8 @@ TEST_F(PanelTest, OnlyTheLinesInUseAreReadFromHugeFiles) {
   LogCapture log;
   Panel& p = start();
   EXPECT_LT(BytesReadSoFar() - before, 1 << 20);
-  EXPECT_EQ(p.s.SaveValue[15], 15);
-  EXPECT_EQ(p.s.SStepsPerMicron, 4.0);
+  EXPECT_EQ(p.state().SaveValue[15], 15);
+  EXPECT_EQ(p.state().SStepsPerMicron, 4.0);
   for (const char* name : {DataFileName, CalFileName})
     EXPECT_EQ(log.matching(path(name) + ": " + std::to_string(kHuge) + " bytes long").size(), 1u)
         << name;  // says it is oversized
@@ -316,7 +318,7 @@ TEST_F(PanelTest, StartRemovesTemporariesLeftByUnfinishedSaves) {
 
   LogCapture log;
   Panel& p = start();
-  EXPECT_EQ(p.s.SaveValue[15], 15);
+  EXPECT_EQ(p.state().SaveValue[15], 15);
   std::vector<std::string> expected = kept;
   expected.push_back(DataFileName);
   expected.push_back(folderName);

@@ -1,6 +1,6 @@
 // Which sound each tap makes, from the plain start state (hand-wheel mode,
 // X active, nothing pending, feed stopped).
-#include "panel_fixture.h"
+#include "support/panel_fixture.h"
 
 TEST_F(PanelTest, SoundOfEachTapFromTheStartState) {
   struct Row {

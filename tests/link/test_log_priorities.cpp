@@ -6,7 +6,7 @@
 #include <QTemporaryDir>
 
 #include "link/settings.h"
-#include "panel_fixture.h"
+#include "support/panel_fixture.h"
 #include "support/log_capture.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include <QByteArray>
 #include <functional>
 
-#include "panel_fixture.h"
+#include "support/panel_fixture.h"
 
 TEST_F(PanelTest, StatusFrameFieldsReachTheDisplays) {
   Panel& p = start();
@@ -19,13 +19,13 @@ TEST_F(PanelTest, StatusFrameFieldsReachTheDisplays) {
   f.encoderX = -2500;
   f.diag = 321;
   receive(f);
-  EXPECT_EQ(p.s.Xval, -1000);
-  EXPECT_EQ(p.v.main.TbxXval.text, "-001.000");
-  EXPECT_EQ(p.v.main.TbxYval.text, "+001.001");
-  EXPECT_EQ(p.s.Rval, 90000);
-  EXPECT_EQ(p.v.main.TbxRval.text, "+090.000");
-  EXPECT_EQ(p.v.main.TbxZval.text, "+1234.567");
-  const DiagnoseView& d = p.v.diagnose;
+  EXPECT_EQ(p.state().Xval, -1000);
+  EXPECT_EQ(p.view().main.TbxXval.text, "-001.000");
+  EXPECT_EQ(p.view().main.TbxYval.text, "+001.001");
+  EXPECT_EQ(p.state().Rval, 90000);
+  EXPECT_EQ(p.view().main.TbxRval.text, "+090.000");
+  EXPECT_EQ(p.view().main.TbxZval.text, "+1234.567");
+  const DiagnoseView& d = p.view().diagnose;
   EXPECT_EQ(d.TbxSnelX, "- 010.0");
   EXPECT_EQ(d.TbxSnelZ, "+001.5");
   EXPECT_EQ(d.TbxPwmX, "    -42");
@@ -42,15 +42,15 @@ TEST_F(PanelTest, StatusFrameFieldsReachTheDisplays) {
 
 TEST_F(PanelTest, FakeModeDividesYDSByTheirFactors) {
   Panel& p = start();
-  p.s.YStepsPerMicron = 2.0;
+  PanelScenarios::StepFactor(p, AxY, 2.0);
   StatusFrame f;
   f.y = 1001;
   receive(f);
-  EXPECT_EQ(p.v.main.TbxYval.text, "+001.001");  // real mode: micrometres as sent
-  p.s.FakeMode = 1;
+  EXPECT_EQ(p.view().main.TbxYval.text, "+001.001");  // real mode: micrometres as sent
+  PanelScenarios::FakeModeOn(p);
   receive(f);
-  EXPECT_EQ(p.s.Yval, 500);  // 500.5 to the even neighbour
-  EXPECT_EQ(p.v.main.TbxYval.text, "+000.500");
+  EXPECT_EQ(p.state().Yval, 500);  // 500.5 to the even neighbour
+  EXPECT_EQ(p.view().main.TbxYval.text, "+000.500");
 }
 
 // Y, D and S each divide by their own factor.
@@ -64,22 +64,22 @@ TEST_F(PanelTest, FakeModeConvertsYDAndSWithTheirOwnFactors) {
   f.y = f.d = f.s = 8000;
   f.x = f.z = 8000;
   receive(f);
-  EXPECT_EQ(p.v.main.TbxXval.text, "+008.000");
-  EXPECT_EQ(p.v.main.TbxYval.text, "+004.000");
-  EXPECT_EQ(p.v.main.TbxZval.text, "+008.000");
-  EXPECT_EQ(p.v.main.TbxDval.text, "+002.000");
-  EXPECT_EQ(p.v.main.TbxSval.text, "-001.000");
+  EXPECT_EQ(p.view().main.TbxXval.text, "+008.000");
+  EXPECT_EQ(p.view().main.TbxYval.text, "+004.000");
+  EXPECT_EQ(p.view().main.TbxZval.text, "+008.000");
+  EXPECT_EQ(p.view().main.TbxDval.text, "+002.000");
+  EXPECT_EQ(p.view().main.TbxSval.text, "-001.000");
 }
 
 TEST_F(PanelTest, FakeModeWithAZeroFactorShowsTheRawSteps) {
   Panel& p = start();
-  p.s.FakeMode = 1;
-  p.s.DStepsPerMicron = 0.0;  // no box or file sets it: only a guard
+  PanelScenarios::FakeModeOn(p);
+  PanelScenarios::StepFactor(p, AxD, 0.0);  // no box or file sets it: only a guard
   StatusFrame f;
   f.d = 4200;
   receive(f);
-  EXPECT_EQ(p.s.Dval, 4200);
-  EXPECT_EQ(p.v.main.TbxDval.text, "+004.200");
+  EXPECT_EQ(p.state().Dval, 4200);
+  EXPECT_EQ(p.view().main.TbxDval.text, "+004.200");
 }
 
 TEST_F(PanelTest, FrameFromAnotherAddressChangesNothing) {
@@ -88,13 +88,13 @@ TEST_F(PanelTest, FrameFromAnotherAddressChangesNothing) {
   f.x = 5000;
   f.feed = 1;
   receive(f, "127.0.0.9");
-  EXPECT_EQ(p.s.Xval, 0);
-  EXPECT_FALSE(p.s.VoedingIsAan);
-  EXPECT_EQ(p.v.main.TbxXval.text, "+000.000");
-  EXPECT_EQ(p.s.CommunicationTimeout, 0);
-  EXPECT_EQ(p.v.diagnose.TbxMsgInCnt, "      1");  // still counted
+  EXPECT_EQ(p.state().Xval, 0);
+  EXPECT_FALSE(p.state().VoedingIsAan);
+  EXPECT_EQ(p.view().main.TbxXval.text, "+000.000");
+  EXPECT_EQ(p.state().CommunicationTimeout, 0);
+  EXPECT_EQ(p.view().diagnose.TbxMsgInCnt, "      1");  // still counted
   p.UdpRcvReceive("", "127.0.0.9");
-  EXPECT_EQ(p.s.CommunicationTimeout, 0);
+  EXPECT_EQ(p.state().CommunicationTimeout, 0);
 }
 
 TEST_F(PanelTest, ShortEmptyAndOversizedDatagrams) {
@@ -106,23 +106,23 @@ TEST_F(PanelTest, ShortEmptyAndOversizedDatagrams) {
 
   // Cut short: nothing is read from it, but the controller is alive.
   p.UdpRcvReceive(whole.substr(0, 90), "127.0.0.1");
-  EXPECT_EQ(p.s.Xval, 0);
-  EXPECT_EQ(p.v.main.TbxError.text, "Design");
-  EXPECT_EQ(p.s.CommunicationTimeout, 20);
-  EXPECT_EQ(p.v.diagnose.TbxMsgInLen, "     90");
+  EXPECT_EQ(p.state().Xval, 0);
+  EXPECT_EQ(p.view().main.TbxError.text, "Design");
+  EXPECT_EQ(p.state().CommunicationTimeout, 20);
+  EXPECT_EQ(p.view().diagnose.TbxMsgInLen, "     90");
 
-  p.s.CommunicationTimeout = 0;
+  PanelScenarios::LinkPatienceSpent(p);
   p.UdpRcvReceive("", "127.0.0.1");
-  EXPECT_EQ(p.s.CommunicationTimeout, 20);
-  p.s.CommunicationTimeout = 0;
+  EXPECT_EQ(p.state().CommunicationTimeout, 20);
+  PanelScenarios::LinkPatienceSpent(p);
   p.UdpRcvReceive("", "", false);  // nothing could be read
-  EXPECT_EQ(p.s.CommunicationTimeout, 20);
+  EXPECT_EQ(p.state().CommunicationTimeout, 20);
 
   p.UdpRcvReceive(whole + std::string(109, '\x7f'), "127.0.0.1");
-  EXPECT_EQ(p.s.Xval, 7000);
-  EXPECT_EQ(p.v.main.TbxError.text, "Nood STOP is ingedrukt");
-  EXPECT_EQ(p.v.diagnose.TbxMsgInLen, "    200");
-  EXPECT_EQ(p.v.diagnose.TbxMsgInCnt, "      4");
+  EXPECT_EQ(p.state().Xval, 7000);
+  EXPECT_EQ(p.view().main.TbxError.text, "Nood STOP is ingedrukt");
+  EXPECT_EQ(p.view().diagnose.TbxMsgInLen, "    200");
+  EXPECT_EQ(p.view().diagnose.TbxMsgInCnt, "      4");
 }
 
 TEST_F(PanelTest, HugeStepCountsDoNotWrapTheDisplay) {
@@ -130,10 +130,10 @@ TEST_F(PanelTest, HugeStepCountsDoNotWrapTheDisplay) {
   StatusFrame f;
   f.r = INT32_MAX;  // far beyond what fits in millidegrees
   receive(f);
-  EXPECT_EQ(p.s.Rval, INT32_MAX);
+  EXPECT_EQ(p.state().Rval, INT32_MAX);
   f.r = INT32_MIN;
   receive(f);
-  EXPECT_EQ(p.s.Rval, INT32_MIN);
+  EXPECT_EQ(p.state().Rval, INT32_MIN);
 }
 
 // Every field of the status frame from its own offset into its own box.
@@ -181,7 +181,7 @@ TEST_F(PanelTest, EveryStatusFieldFromItsOffsetIntoItsBox) {
                   static_cast<std::size_t>(bytes.size()));
     p.UdpRcvReceive(frame, "127.0.0.1");
     for (const Row& box : rows)
-      EXPECT_EQ(box.text(p.v), &box == &set ? box.shown : box.zero)
+      EXPECT_EQ(box.text(p.view()), &box == &set ? box.shown : box.zero)
           << box.box << " with " << set.box << "'s bytes at " << set.offset;
   }
 }
@@ -206,7 +206,7 @@ TEST_F(PanelTest, LinkErrorTextsInTheDiagnoseWindow) {
   // clang-format on
   for (const Case& c : cases) {
     (p.*c.handler)(c.msg);
-    EXPECT_EQ(p.v.diagnose.*c.box, c.shown);
+    EXPECT_EQ(p.view().diagnose.*c.box, c.shown);
   }
   EXPECT_TRUE(sound.events.empty());
 }

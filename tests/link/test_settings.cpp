@@ -8,7 +8,7 @@
 
 #include "link/settings.h"
 #include "mqtt/mqtt_settings.h"
-#include "util/unprivileged.h"
+#include "support/unprivileged.h"
 
 namespace {
 std::string WriteIni(const QTemporaryDir& dir, const char* text) {

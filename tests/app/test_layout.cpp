@@ -6,7 +6,7 @@
 #include <QImage>
 #include <QPushButton>
 
-#include "window_fixture.h"
+#include "support/window_fixture.h"
 
 namespace {
 

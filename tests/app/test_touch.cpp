@@ -4,7 +4,7 @@
 #include <QPointingDevice>
 #include <memory>
 
-#include "window_fixture.h"
+#include "support/window_fixture.h"
 
 TEST_F(UiTest, TouchTapRunsTheKeysHandlerOnce) {
   struct Row {
@@ -28,7 +28,7 @@ TEST_F(UiTest, TouchTapRunsTheKeysHandlerOnce) {
     const QPoint at = inWindow(w, w->rect().center());
     QTest::touchEvent(window, finger).press(0, at, window);
     QTest::touchEvent(window, finger).release(0, at, window);
-    EXPECT_TRUE(r.effect(panel->s));
+    EXPECT_TRUE(r.effect(panel->state()));
     EXPECT_EQ(sound.Take(), Sounds{"click"});
   }
 }

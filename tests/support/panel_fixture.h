@@ -13,6 +13,7 @@
 #include "link/frames.h"
 #include "panel/panel.h"
 #include "support/panel_doubles.h"
+#include "support/panel_scenarios.h"
 #include "support/process_state.h"
 #include "support/recording_sound.h"
 
@@ -75,7 +76,7 @@ class PanelTest : public ::testing::Test {
   // The Num feed mode, where the keypad works.
   void numericMode() {
     panel->ButtVoedingModeClick();
-    ASSERT_EQ(panel->s.VoedingMode, vmNummeriek);
+    ASSERT_EQ(panel->state().VoedingMode, vmNummeriek);
     sound.Clear();
   }
 

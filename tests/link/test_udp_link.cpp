@@ -76,11 +76,11 @@ TEST(UdpLink, BusyPortIsReportedAndThePanelRunsOn) {
   Panel panel(sound, link, process, options);
   link.onRcvError = [&](const std::string& e) { panel.UdpRcvError(e); };
   panel.FormCreate();
-  EXPECT_EQ(panel.v.diagnose.TbxConnected, "false");
-  EXPECT_EQ(panel.v.diagnose.TbxUdpRcvError, "Error: The bound address is already in use");
+  EXPECT_EQ(panel.view().diagnose.TbxConnected, "false");
+  EXPECT_EQ(panel.view().diagnose.TbxUdpRcvError, "Error: The bound address is already in use");
   EXPECT_EQ(link.LocalPort(), 0);
   panel.TimerSendMessageTimer();
-  EXPECT_EQ(panel.v.main.TbxError.text, "Geen Communicatie met Machine");
+  EXPECT_EQ(panel.view().main.TbxError.text, "Geen Communicatie met Machine");
   EXPECT_EQ(controller.take(1).size(), 1u) << "the command frames go on";
 }
 
@@ -132,7 +132,7 @@ TEST(UdpLink, AltIpSendsToTheAlternateAndBack) {
   panel.TimerSendMessageTimer();
   EXPECT_EQ(framesAt(b, 2), 2);
   panel.CbxDiagnoseChange(false);
-  EXPECT_EQ(panel.v.diagnose.TbxConnected, "true");
+  EXPECT_EQ(panel.view().diagnose.TbxConnected, "true");
   EXPECT_EQ(link.LocalPort(), listening) << "the status port stays bound";
   panel.TimerSendMessageTimer();
   EXPECT_EQ(framesAt(a, 1), 1);
@@ -182,9 +182,9 @@ TEST_F(UdpLinkPanel, DatagramsWaitingTogetherAreAllReadInOneEvent) {
   int countAfterFirstEvent = -1;
   link.onReceive = [&](const std::string& d, const std::string& from, bool read, std::size_t) {
     panel.UdpRcvReceive(d, from, read);
-    if (panel.s.InCount == 1)
+    if (panel.state().InCount == 1)
       QMetaObject::invokeMethod(
-          &link, [&] { countAfterFirstEvent = panel.s.InCount; }, Qt::QueuedConnection);
+          &link, [&] { countAfterFirstEvent = panel.state().InCount; }, Qt::QueuedConnection);
   };
   LoopbackSocket sender;
   constexpr int kFrames = 5;
@@ -198,8 +198,8 @@ TEST_F(UdpLinkPanel, DatagramsWaitingTogetherAreAllReadInOneEvent) {
   }
   ASSERT_TRUE(QTest::qWaitFor([&] { return countAfterFirstEvent >= 0; }, 5000));
   EXPECT_EQ(countAfterFirstEvent, kFrames);
-  EXPECT_EQ(panel.s.InCount, kFrames);
-  EXPECT_EQ(panel.s.Xval, kFrames * 1000);  // the last one is shown
+  EXPECT_EQ(panel.state().InCount, kFrames);
+  EXPECT_EQ(panel.state().Xval, kFrames * 1000);  // the last one is shown
 }
 
 TEST(UdpLink, OneReceiveEventReadsABoundedBatchAndTheRestFollows) {
@@ -295,13 +295,13 @@ TEST_F(UdpLinkPanel, ABigDatagramArrivesAsItsFirstBytesWithItsTrueSize) {
     EXPECT_EQ(got.back().size, c.size);
     EXPECT_EQ(got.back().head, head) << c.size;
     EXPECT_EQ(got.back().from, "127.0.0.1");
-    EXPECT_EQ(panel.v.diagnose.TbxMsgInLen, c.msgInLen) << c.size;
+    EXPECT_EQ(panel.view().diagnose.TbxMsgInLen, c.msgInLen) << c.size;
     if (c.size != 0) {
-      EXPECT_EQ(panel.s.InMessage, head) << c.size;
+      EXPECT_EQ(panel.state().InMessage, head) << c.size;
     }
-    EXPECT_EQ(panel.s.Xval, c.shown) << c.size;
+    EXPECT_EQ(panel.state().Xval, c.shown) << c.size;
   }
-  EXPECT_EQ(panel.s.InCount, static_cast<int32_t>(std::size(cases)));
+  EXPECT_EQ(panel.state().InCount, static_cast<int32_t>(std::size(cases)));
 }
 
 // More datagrams than one batch wait, big and small, from the controller
@@ -419,6 +419,6 @@ TEST_F(UdpLinkPanel, TheCommandTickReadsWaitingStatusFirst) {
   ASSERT_TRUE(link.paused());
   send(3000);
   panel.TimerSendMessageTimer();
-  EXPECT_EQ(panel.s.Xval, 3000);
-  EXPECT_EQ(panel.s.InCount, 3);
+  EXPECT_EQ(panel.state().Xval, 3000);
+  EXPECT_EQ(panel.state().InCount, 3);
 }

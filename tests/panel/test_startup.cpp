@@ -2,39 +2,39 @@
 
 #include <QFile>
 
-#include "panel_fixture.h"
 #include "support/log_capture.h"
+#include "support/panel_fixture.h"
 
 TEST_F(PanelTest, PlainStartSelectsXInWheelModeWithFirstFeedStep) {
   Panel& p = start();
-  EXPECT_EQ(p.s.ActieveAs, AxX);
-  EXPECT_EQ(p.s.VoedingMode, vmWiel);
-  EXPECT_EQ(p.s.VoedingSnelheid, 5);
-  EXPECT_EQ(p.v.main.TbxVoeding.text, "005");
-  EXPECT_FALSE(p.v.main.Butt5.enabled);
-  EXPECT_FALSE(p.v.main.ButtAbsolute.enabled);
-  EXPECT_TRUE(p.v.main.ButtX.enabled);  // letters are not in the keypad group
+  EXPECT_EQ(p.state().ActieveAs, AxX);
+  EXPECT_EQ(p.state().VoedingMode, vmWiel);
+  EXPECT_EQ(p.state().VoedingSnelheid, 5);
+  EXPECT_EQ(p.view().main.TbxVoeding.text, "005");
+  EXPECT_FALSE(p.view().main.Butt5.enabled);
+  EXPECT_FALSE(p.view().main.ButtAbsolute.enabled);
+  EXPECT_TRUE(p.view().main.ButtX.enabled);  // letters are not in the keypad group
   // No status frame yet: every position is stale grey, the active one too.
-  EXPECT_EQ(p.v.main.TbxXval.fg, clStale);
-  EXPECT_EQ(p.v.main.TbxYval.fg, clStale);
-  EXPECT_EQ(p.v.main.TbxPreview.text, "+000.000");
-  EXPECT_EQ(p.s.ZeroAll, 0);
+  EXPECT_EQ(p.view().main.TbxXval.fg, clStale);
+  EXPECT_EQ(p.view().main.TbxYval.fg, clStale);
+  EXPECT_EQ(p.view().main.TbxPreview.text, "+000.000");
+  EXPECT_EQ(p.state().ZeroAll, 0);
   EXPECT_FALSE(p.pointerHidden());
-  for (int slot = 0; slot < 16; ++slot) EXPECT_EQ(p.s.SaveValue[slot], 0) << slot;
-  EXPECT_EQ(p.s.YStepsPerMicron, 1.0);
+  for (int slot = 0; slot < 16; ++slot) EXPECT_EQ(p.state().SaveValue[slot], 0) << slot;
+  EXPECT_EQ(p.state().YStepsPerMicron, 1.0);
 }
 
 TEST_F(PanelTest, StartPlacesWindowsAndShiftsGroupChildren) {
   Panel& p = start();
-  EXPECT_EQ(p.v.main.window.left, 60);
-  EXPECT_EQ(p.v.main.window.top, 0);
-  EXPECT_EQ(p.v.diagnose.window.left, 545);
-  EXPECT_EQ(p.v.diagnose.window.top, 0);
-  EXPECT_FALSE(p.v.diagnose.window.visible);
-  EXPECT_FALSE(p.v.tandwielen.window.visible);
-  EXPECT_EQ(p.v.diagnose.window.caption, "Diagnose.    versie14-08-21");
-  EXPECT_EQ(p.v.main.groupChildShift, -10);
-  EXPECT_EQ(p.v.diagnose.TbxConnected, "true");
+  EXPECT_EQ(p.view().main.window.left, 60);
+  EXPECT_EQ(p.view().main.window.top, 0);
+  EXPECT_EQ(p.view().diagnose.window.left, 545);
+  EXPECT_EQ(p.view().diagnose.window.top, 0);
+  EXPECT_FALSE(p.view().diagnose.window.visible);
+  EXPECT_FALSE(p.view().tandwielen.window.visible);
+  EXPECT_EQ(p.view().diagnose.window.caption, "Diagnose.    versie14-08-21");
+  EXPECT_EQ(p.view().main.groupChildShift, -10);
+  EXPECT_EQ(p.view().diagnose.TbxConnected, "true");
   ASSERT_EQ(link.connects.size(), 1u);
   EXPECT_EQ(link.connects[0], std::make_pair(std::string("127.0.0.1"), uint16_t{8888}));
   EXPECT_EQ(link.listens, std::vector<uint16_t>{9999});
@@ -70,28 +70,28 @@ TEST_F(PanelTest, CommandLineArgumentsAreExactAndPositional) {
     Panel& p = restart(c.args);
     const std::string label = c.args.empty() ? "<none>" : c.args[0];
     EXPECT_EQ(p.pointerHidden(), c.hidden) << label;
-    EXPECT_EQ(p.v.main.TbxXval.cursorHidden, c.hidden) << label;
-    EXPECT_EQ(p.v.main.ButtDblClk.cursorHidden, false) << label;  // keeps its layout pointer
-    EXPECT_TRUE(p.v.main.TbxError.cursorHidden) << label;         // never a pointer
-    EXPECT_EQ(p.s.ZeroAll, c.zeroAll) << label;
+    EXPECT_EQ(p.view().main.TbxXval.cursorHidden, c.hidden) << label;
+    EXPECT_EQ(p.view().main.ButtDblClk.cursorHidden, false) << label;  // keeps its layout pointer
+    EXPECT_TRUE(p.view().main.TbxError.cursorHidden) << label;         // never a pointer
+    EXPECT_EQ(p.state().ZeroAll, c.zeroAll) << label;
   }
 }
 
 TEST_F(PanelTest, ZeroAllRequestsEachAxisOnceInOrderSRDZYX) {
   Panel& p = start({"x", "ZeroAll"});
-  p.v.diagnose.window.visible = true;
+  PanelScenarios::DiagnoseWindowShown(p);
   std::vector<int> zeroed;
   for (int blink = 0; blink < 14; ++blink) {
     p.TimerBlinkTimer();
     if (blink < 12) {
-      EXPECT_FALSE(p.v.diagnose.window.visible) << blink;
+      EXPECT_FALSE(p.view().diagnose.window.visible) << blink;
     }
     const CommandFrame f = tick();
     if (f.asTeNullen != 0) zeroed.push_back(f.asTeNullen);
   }
   EXPECT_EQ(zeroed, (std::vector<int>{AxS, AxR, AxD, AxZ, AxY, AxX}));
-  EXPECT_EQ(p.s.ZeroAll, 0);
-  EXPECT_EQ(p.s.ActieveAs, AxX);
+  EXPECT_EQ(p.state().ZeroAll, 0);
+  EXPECT_EQ(p.state().ActieveAs, AxX);
 }
 
 TEST_F(PanelTest, ZeroAllWhileTheFeedRunsOnlyDings) {
@@ -110,8 +110,8 @@ TEST_F(PanelTest, ZeroAllWhileTheFeedRunsOnlyDings) {
 TEST_F(PanelTest, FirstFrameIsCountedAsThreeAndCarriesX) {
   Panel& p = start();
   const CommandFrame f = tick();
-  EXPECT_EQ(p.v.diagnose.TbxMsgOutCnt, "      3");
-  EXPECT_EQ(p.v.diagnose.TbxMsgOutLen, "     29");
+  EXPECT_EQ(p.view().diagnose.TbxMsgOutCnt, "      3");
+  EXPECT_EQ(p.view().diagnose.TbxMsgOutLen, "     29");
   EXPECT_EQ(f.axis, AxX);
   EXPECT_EQ(f.voedingMode, vmWiel);
   EXPECT_EQ(f.feed, 5);

@@ -1,7 +1,7 @@
 #include <map>
 
 #include "machine/machine_rules.h"
-#include "panel_fixture.h"
+#include "support/panel_fixture.h"
 
 // ---- spindle
 
@@ -42,23 +42,23 @@ TEST_F(PanelTest, SpindleCodeStateMachine) {
 
 TEST_F(PanelTest, SpindleKeysShowTheSelection) {
   Panel& p = start();
-  EXPECT_EQ(p.v.main.spindleDirPicture, SpindlePicture::Embedded);
+  EXPECT_EQ(p.view().main.spindleDirPicture, SpindlePicture::Embedded);
   p.TimerBlinkTimer();
-  EXPECT_EQ(p.v.main.spindleDirPicture, SpindlePicture::Normal);
+  EXPECT_EQ(p.view().main.spindleDirPicture, SpindlePicture::Normal);
   p.ButtSpindelSpeed2Click();
-  EXPECT_EQ(p.v.main.ButtSpindelSpeed1.bg, clGray);
-  EXPECT_EQ(p.v.main.ButtSpindelSpeed2.bg, clLime);
+  EXPECT_EQ(p.view().main.ButtSpindelSpeed1.bg, clGray);
+  EXPECT_EQ(p.view().main.ButtSpindelSpeed2.bg, clLime);
   p.ButtSpindelDirClick();
-  EXPECT_EQ(p.v.main.ButtSpindelSpeed1.bg, clLime);
+  EXPECT_EQ(p.view().main.ButtSpindelSpeed1.bg, clLime);
   std::vector<SpindlePicture> seen;
   for (int i = 0; i < 4; ++i) {
     p.TimerBlinkTimer();
-    seen.push_back(p.v.main.spindleDirPicture);
+    seen.push_back(p.view().main.spindleDirPicture);
   }
   EXPECT_EQ(seen, (std::vector<SpindlePicture>{SpindlePicture::Black, SpindlePicture::Red,
                                                SpindlePicture::Black, SpindlePicture::Red}));
   p.ButtSpindelBrakeClick();
-  EXPECT_EQ(p.v.main.ButtSpindelBrake.bg, clRed);
+  EXPECT_EQ(p.view().main.ButtSpindelBrake.bg, clRed);
 }
 
 TEST_F(PanelTest, RunningSpindleReleasesBrakeLocksKeysAndEndsReverseWhenItStops) {
@@ -67,17 +67,17 @@ TEST_F(PanelTest, RunningSpindleReleasesBrakeLocksKeysAndEndsReverseWhenItStops)
   StatusFrame f;
   f.spindle = 1;
   receive(f);
-  EXPECT_EQ(p.s.SpindelBrake, spFree);
-  EXPECT_FALSE(p.v.main.ButtSpindelDir.enabled);
-  EXPECT_FALSE(p.v.main.ButtSpindelBrake.enabled);
+  EXPECT_EQ(p.state().SpindelBrake, spFree);
+  EXPECT_FALSE(p.view().main.ButtSpindelDir.enabled);
+  EXPECT_FALSE(p.view().main.ButtSpindelBrake.enabled);
   EXPECT_EQ(tick().spindle, 1);
 
-  p.s.SpindelDir = spDirReverse;  // chosen before the spindle started
-  f.spindle = 2;                  // anything but 1 is "not running"
+  PanelScenarios::SpindleReverseChosen(p);
+  f.spindle = 2;  // anything but 1 is "not running"
   receive(f);
-  EXPECT_EQ(p.s.SpindelDir, spDirNormal);
-  EXPECT_TRUE(p.v.main.ButtSpindelSpeed1.enabled);
-  EXPECT_EQ(p.v.main.spindleDirPicture, SpindlePicture::Normal);
+  EXPECT_EQ(p.state().SpindelDir, spDirNormal);
+  EXPECT_TRUE(p.view().main.ButtSpindelSpeed1.enabled);
+  EXPECT_EQ(p.view().main.spindleDirPicture, SpindlePicture::Normal);
 }
 
 TEST_F(PanelTest, BrakeReleasesOnThe1001stBlinkTick) {
@@ -85,13 +85,13 @@ TEST_F(PanelTest, BrakeReleasesOnThe1001stBlinkTick) {
   p.ButtSpindelBrakeClick();
   for (int t = 1; t <= 1000; ++t) {
     p.TimerBlinkTimer();
-    ASSERT_EQ(p.s.SpindelBrake, spBrake) << t;
+    ASSERT_EQ(p.state().SpindelBrake, spBrake) << t;
   }
   p.TimerBlinkTimer();
-  EXPECT_EQ(p.s.SpindelBrake, spFree);
-  EXPECT_EQ(p.v.main.ButtSpindelBrake.bg, clRed);  // repainted at the next evaluation
+  EXPECT_EQ(p.state().SpindelBrake, spFree);
+  EXPECT_EQ(p.view().main.ButtSpindelBrake.bg, clRed);  // repainted at the next evaluation
   p.TimerBlinkTimer();
-  EXPECT_EQ(p.v.main.ButtSpindelBrake.bg, clGray);
+  EXPECT_EQ(p.view().main.ButtSpindelBrake.bg, clGray);
 }
 
 // ---- coolant
@@ -102,12 +102,12 @@ TEST_F(PanelTest, CoolantKeysStepAndGoOutInTheFrame) {
   std::vector<int> flowBytes;
   for (int i = 0; i < 5; ++i) {
     p.ButtKoelDebietClick();
-    flow.push_back(p.v.main.ButtKoelDebiet.text);
+    flow.push_back(p.view().main.ButtKoelDebiet.text);
     flowBytes.push_back(tick().koelDebiet);
   }
   for (int i = 0; i < 3; ++i) {
     p.ButtKoelModeClick();
-    mode.push_back(p.v.main.ButtKoelMode.text);
+    mode.push_back(p.view().main.ButtKoelMode.text);
   }
   EXPECT_EQ(flow, (std::vector<std::string>{"M", "H", "M", "L", "M"}));
   EXPECT_EQ(flowBytes, (std::vector<int>{1, 2, 1, 0, 1}));
@@ -124,15 +124,15 @@ TEST_F(PanelTest, FeedStepsAndTheirLimits) {
   EXPECT_EQ(sound.Take(), (Sounds{"click", "ding"}));
   for (int i = 0; i < 6; ++i) {
     p.ButtVoedingPlusClick();
-    shown.push_back(p.v.main.TbxVoeding.text);
+    shown.push_back(p.view().main.TbxVoeding.text);
   }
   EXPECT_EQ(shown, (std::vector<std::string>{"010", "020", "050", "100", "200", "500"}));
   sound.Clear();
   p.ButtVoedingPlusClick();
   EXPECT_EQ(sound.events, (Sounds{"click", "ding"}));
-  EXPECT_EQ(p.s.VoedingSnelheid, 500);
+  EXPECT_EQ(p.state().VoedingSnelheid, 500);
   p.EvalVoedingIndex(7);  // outside the table: rate unchanged
-  EXPECT_EQ(p.s.VoedingSnelheid, 500);
+  EXPECT_EQ(p.state().VoedingSnelheid, 500);
 }
 
 TEST_F(PanelTest, FeedModeKeyCyclesAndDoubleTapGoesManual) {
@@ -140,32 +140,32 @@ TEST_F(PanelTest, FeedModeKeyCyclesAndDoubleTapGoesManual) {
   std::vector<std::string> captions;
   for (int i = 0; i < 3; ++i) {
     p.ButtVoedingModeClick();
-    captions.push_back(p.v.main.ButtVoedingMode.text);
+    captions.push_back(p.view().main.ButtVoedingMode.text);
   }
   EXPECT_EQ(captions, (std::vector<std::string>{"Num", "Wiel", "Num"}));
-  EXPECT_TRUE(p.v.main.Butt1.enabled);
+  EXPECT_TRUE(p.view().main.Butt1.enabled);
 
   // A real double tap delivers the single tap first: Num -> Wiel -> manual.
   sound.Clear();
   p.ButtVoedingModeClick();
   p.ButtVoedingModeDblClick();
-  EXPECT_EQ(p.v.main.ButtVoedingMode.text, "Hand matig");
-  EXPECT_TRUE(p.s.LimitAxisSelect);
-  EXPECT_EQ(p.s.ActieveAs, AxR);
-  EXPECT_TRUE(p.v.main.Butt1.enabled);
+  EXPECT_EQ(p.view().main.ButtVoedingMode.text, "Hand matig");
+  EXPECT_TRUE(p.state().LimitAxisSelect);
+  EXPECT_EQ(p.state().ActieveAs, AxR);
+  EXPECT_TRUE(p.view().main.Butt1.enabled);
   EXPECT_EQ(sound.events, (Sounds{"click", "click", "click"}));  // tap, double tap, selection
   EXPECT_EQ(tick().voedingMode, vmHandmatig);
 
   p.ButtVoedingModeClick();
-  EXPECT_EQ(p.v.main.ButtVoedingMode.text, "Num");
-  EXPECT_FALSE(p.s.LimitAxisSelect);
+  EXPECT_EQ(p.view().main.ButtVoedingMode.text, "Num");
+  EXPECT_FALSE(p.state().LimitAxisSelect);
 }
 
 TEST_F(PanelTest, ManualModeKeepsSAsActiveAxis) {
   Panel& p = start();
   p.TbxSvalClick();
   p.ButtVoedingModeDblClick();
-  EXPECT_EQ(p.s.ActieveAs, AxS);
+  EXPECT_EQ(p.state().ActieveAs, AxS);
 }
 
 TEST_F(PanelTest, RunningFeedLocksTheModeKeyAndTheKeypad) {
@@ -174,17 +174,17 @@ TEST_F(PanelTest, RunningFeedLocksTheModeKeyAndTheKeypad) {
   StatusFrame f;
   f.feed = 1;
   receive(f);
-  EXPECT_FALSE(p.v.main.ButtVoedingMode.enabled);
-  EXPECT_EQ(p.v.main.ButtVoedingMode.bg, clDefault);
-  EXPECT_FALSE(p.v.main.Butt5.enabled);
-  EXPECT_EQ(p.v.main.ButtAbsolute.bg, clLime);  // choice still open: painted anyway
-  EXPECT_EQ(p.v.main.ButtRelative.bg, clScrollBar);
-  EXPECT_FALSE(p.s.AbsRelGekozen);
+  EXPECT_FALSE(p.view().main.ButtVoedingMode.enabled);
+  EXPECT_EQ(p.view().main.ButtVoedingMode.bg, clDefault);
+  EXPECT_FALSE(p.view().main.Butt5.enabled);
+  EXPECT_EQ(p.view().main.ButtAbsolute.bg, clLime);  // choice still open: painted anyway
+  EXPECT_EQ(p.view().main.ButtRelative.bg, clScrollBar);
+  EXPECT_FALSE(p.state().AbsRelGekozen);
   f.feed = 0;
   receive(f);
-  EXPECT_TRUE(p.v.main.ButtVoedingMode.enabled);
-  EXPECT_EQ(p.v.main.ButtVoedingMode.bg, clYellow);
-  EXPECT_TRUE(p.v.main.Butt5.enabled);
+  EXPECT_TRUE(p.view().main.ButtVoedingMode.enabled);
+  EXPECT_EQ(p.view().main.ButtVoedingMode.bg, clYellow);
+  EXPECT_TRUE(p.view().main.Butt5.enabled);
 }
 
 // ---- error line
@@ -220,17 +220,17 @@ TEST_F(PanelTest, OkIsSteadyLimeOtherTextsFlash) {
   for (int i = 0; i < 2; ++i) {
     p.TimerBlinkTimer();
     receive(f);
-    colours.push_back(p.v.main.TbxError.fg);
+    colours.push_back(p.view().main.TbxError.fg);
   }
-  EXPECT_EQ(p.v.main.TbxError.text, "Nood STOP is ingedrukt");
+  EXPECT_EQ(p.view().main.TbxError.text, "Nood STOP is ingedrukt");
   EXPECT_EQ(colours, (std::vector<Color>{clAmber, clBlack}));
   f.error = 0;
   for (int i = 0; i < 2; ++i) {
     p.TimerBlinkTimer();
     receive(f);
-    EXPECT_EQ(p.v.main.TbxError.fg, clLime);
+    EXPECT_EQ(p.view().main.TbxError.fg, clLime);
   }
-  EXPECT_EQ(p.v.main.TbxError.text, "Ok");
+  EXPECT_EQ(p.view().main.TbxError.text, "Ok");
 }
 
 TEST_F(PanelTest, ErrorBoxTapClearsOnceHoweverManyTaps) {

@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <algorithm>
 
-#include "window_fixture.h"
+#include "support/window_fixture.h"
 
 namespace {
 
@@ -44,16 +44,17 @@ TEST_F(UiTest, TypedCalibrationChangesTheFactorAtEveryKeystroke) {
   cal->setFocus();
   cal->selectAll();
   std::vector<double> seen;
-  QObject::connect(cal, &QLineEdit::textChanged, [&] { seen.push_back(panel->s.YStepsPerMicron); });
+  QObject::connect(cal, &QLineEdit::textChanged,
+                   [&] { seen.push_back(panel->state().YStepsPerMicron); });
   QTest::keyClicks(cal, "12.5");
   EXPECT_EQ(seen, (std::vector<double>{1, 12, 12, 12.5}));
-  EXPECT_EQ(panel->v.diagnose.TbxCalY, "12.5");
+  EXPECT_EQ(panel->view().diagnose.TbxCalY, "12.5");
 
   // The redraw after each key must leave the caret where the typing is.
   QTest::keyClick(cal, Qt::Key_Home);
   QTest::keyClicks(cal, "3");
   EXPECT_EQ(cal->text(), "312.5");
-  EXPECT_EQ(panel->s.YStepsPerMicron, 312.5);
+  EXPECT_EQ(panel->state().YStepsPerMicron, 312.5);
   EXPECT_TRUE(sound.events.size() == 1) << "only the opening click";
 }
 
@@ -67,16 +68,16 @@ TEST_F(UiTest, CheckBoxesForwardTheTechniciansChangesButNotRedraws) {
 
   Press(fake);
   EXPECT_TRUE(fake->isChecked());
-  EXPECT_EQ(panel->s.FakeMode, 1);
+  EXPECT_EQ(panel->state().FakeMode, 1);
   Press(alt);
   EXPECT_EQ(link.connects.back().first, "127.0.0.2");
   EXPECT_EQ(sound.Take(), (Sounds{"click", "click"}));
 
   // A view written elsewhere is drawn without running the handlers again.
-  panel->v.diagnose.CbxFakeMode = false;
+  PanelScenarios::FakeModeBoxUntickedInView(*panel);
   main->redrawAll();
   EXPECT_FALSE(fake->isChecked());
-  EXPECT_EQ(panel->s.FakeMode, 1);
+  EXPECT_EQ(panel->state().FakeMode, 1);
   EXPECT_TRUE(sound.events.empty());
 
   Press(alt);
@@ -125,21 +126,21 @@ TEST_F(UiTest, GearWindowOpensFromTheRBoxStepsTeethAndCloses) {
 
   Press(control("ButtVolgendeTand"));
   EXPECT_EQ(text("TbxTandTeMaken"), "002");
-  EXPECT_EQ(text("TbxPreview"), QString::fromStdString(panel->v.main.TbxPreview.text));
-  EXPECT_EQ(panel->s.DoelPositie, 15000);
+  EXPECT_EQ(text("TbxPreview"), QString::fromStdString(panel->view().main.TbxPreview.text));
+  EXPECT_EQ(panel->state().DoelPositie, 15000);
   Press(control("ButtVorigeTand"));
   Press(control("ButtVorigeTand"));
   EXPECT_EQ(text("TbxTandTeMaken"), "024");
 
   // The 10 ms tick greys the tooth keys while the feed runs.
-  panel->s.VoedingIsAan = true;
+  PanelScenarios::FeedRunning(*panel, true);
   tandwielen->TimerUpdateTandwielenTimer();
   for (const char* name : {"ButtVorigeTand", "ButtVolgendeTand", "TbxTandTeMaken"})
     EXPECT_FALSE(control(name)->isEnabled()) << name;
   EXPECT_TRUE(control("ButtExit")->isEnabled());
   Press(control("ButtVolgendeTand"));  // greyed: no effect
   EXPECT_EQ(text("TbxTandTeMaken"), "024");
-  panel->s.VoedingIsAan = false;
+  PanelScenarios::FeedRunning(*panel, false);
   tandwielen->TimerUpdateTandwielenTimer();
   EXPECT_TRUE(control("ButtVolgendeTand")->isEnabled());
 

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "storage/files.h"
+#include "support/comma_locale.h"
 #include "support/forked_check.h"
-#include "util/comma_locale.h"
-#include "util/unprivileged.h"
+#include "support/unprivileged.h"
 
 namespace fs = std::filesystem;
 

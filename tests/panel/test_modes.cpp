@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "panel/modes.h"
-#include "panel_fixture.h"
+#include "support/panel_fixture.h"
 
 namespace {
 struct Modes {
@@ -167,7 +167,7 @@ TEST_F(PanelTest, KeysFollowTheModesAfterEveryHandler) {
          for (int i = 0; i < 25; ++i) p.TimerSendMessageTimer();
        }},
   };
-  const auto& m = p.v.main;
+  const auto& m = p.view().main;
   const ControlView* keypad[] = {
       &m.Butt0,      &m.Butt1,   &m.Butt2,       &m.Butt3,        &m.Butt4,       &m.Butt5,
       &m.Butt6,      &m.Butt7,   &m.Butt8,       &m.Butt9,        &m.ButtPunt,    &m.ButtSave,
@@ -175,10 +175,10 @@ TEST_F(PanelTest, KeysFollowTheModesAfterEveryHandler) {
   for (const auto& [name, step] : steps) {
     SCOPED_TRACE(name);
     step();
-    const bool enabled = KeypadEnabled(p.s);
+    const bool enabled = KeypadEnabled(p.state());
     for (const ControlView* key : keypad) EXPECT_EQ(key->enabled, enabled) << key->text;
-    EXPECT_EQ(m.ButtVoedingMode.enabled, FeedModeKeyEnabled(p.s));
-    EXPECT_EQ(m.ButtVoedingMode.bg, FeedModeKeyEnabled(p.s) ? clYellow : clDefault);
+    EXPECT_EQ(m.ButtVoedingMode.enabled, FeedModeKeyEnabled(p.state()));
+    EXPECT_EQ(m.ButtVoedingMode.bg, FeedModeKeyEnabled(p.state()) ? clYellow : clDefault);
     EXPECT_TRUE(m.ButtX.enabled);  // letters are not in the keypad group
   }
 }
@@ -191,13 +191,13 @@ TEST_F(PanelTest, ExitingTheStripWhileTheFeedRunsKeepsTheKeypadOff) {
   numericMode();
   type("24");
   p.TbxRvalDblClick();
-  ASSERT_TRUE(p.s.TandwielMode);
+  ASSERT_TRUE(p.state().TandwielMode);
   StatusFrame running;
   running.feed = 1;
   receive(running);
   p.ButtExitClick();
-  EXPECT_FALSE(p.v.main.Butt1.enabled);
-  EXPECT_FALSE(p.v.main.ButtAbsolute.enabled);
+  EXPECT_FALSE(p.view().main.Butt1.enabled);
+  EXPECT_FALSE(p.view().main.ButtAbsolute.enabled);
   receive(StatusFrame{});
-  EXPECT_TRUE(p.v.main.Butt1.enabled);
+  EXPECT_TRUE(p.view().main.Butt1.enabled);
 }

@@ -5,7 +5,7 @@
 
 #include "link/frames.h"
 #include "support/process_state.h"
-#include "window_fixture.h"
+#include "support/window_fixture.h"
 #include "windows/value_text.h"
 
 namespace {
@@ -40,7 +40,7 @@ TEST_F(UiTest, BurstOfStatusFramesRedrawsOnceShowingTheLast) {
   const int before = main->redrawCount();
   for (int32_t x = 1; x <= 1000; ++x) main->UdpRcvReceive(Frame(x), "127.0.0.1", true);
   // The state is the newest at once; the boxes follow within the interval.
-  EXPECT_EQ(panel->s.Xval, 1000);
+  EXPECT_EQ(panel->state().Xval, 1000);
   EXPECT_EQ(text("TbxXval"), "+000.000");
   EXPECT_TRUE(main->redrawPending());
   ASSERT_TRUE(QTest::qWaitFor([&] { return main->redrawCount() > before; }, 5000));
@@ -58,9 +58,9 @@ TEST_F(UiTest, RedrawOnlyWhenAnAcceptedEventChangedTheView) {
   main->requestRedraw();  // nothing changed since the last redraw
   EXPECT_EQ(main->redrawCount(), count);
 
-  const int32_t inBefore = panel->s.InCount;
+  const int32_t inBefore = panel->state().InCount;
   main->UdpRcvReceive(Frame(5000), "127.0.0.9", true);  // a stranger's
-  EXPECT_EQ(panel->s.InCount, inBefore + 1);            // counted, then discarded
+  EXPECT_EQ(panel->state().InCount, inBefore + 1);      // counted, then discarded
   EXPECT_EQ(main->redrawCount(), count);
   EXPECT_FALSE(main->redrawPending());
 
@@ -72,13 +72,13 @@ TEST_F(UiTest, RedrawOnlyWhenAnAcceptedEventChangedTheView) {
 TEST_F(UiTest, StartingTheTimersSendsTheFirstCommandFrameAtOnce) {
   start();
   ASSERT_TRUE(link.sent.empty());  // building the windows sends nothing
-  const int32_t ticks = panel->s.Ticks;
+  const int32_t ticks = panel->state().Ticks;
   main->startTimers();
   // The controller need not wait an interval to hear from the panel.
   ASSERT_EQ(link.sent.size(), 1u);
   EXPECT_EQ(link.sent[0].size(), 29u);
   EXPECT_EQ(static_cast<unsigned char>(link.sent[0][0]), 0xAA);
-  EXPECT_EQ(panel->s.Ticks, ticks + 1);
+  EXPECT_EQ(panel->state().Ticks, ticks + 1);
   EXPECT_TRUE(main->timerSendMessage().isActive());
   EXPECT_EQ(main->timerSendMessage().interval(), 50);
 }
@@ -92,7 +92,7 @@ TEST_F(UiTest, TicksWhileTheServiceWindowIsHiddenDrawNothingUntilItOpens) {
   for (int i = 0; i < 5; ++i) main->TimerSendMessageTimer();
   // Only the hidden window's frame counter changed.
   EXPECT_EQ(main->redrawCount(), count);
-  const QString sent = QString::fromStdString(panel->v.diagnose.TbxMsgOutCnt);
+  const QString sent = QString::fromStdString(panel->view().diagnose.TbxMsgOutCnt);
 
   doubleTap("TbxPreview");
   ASSERT_TRUE(diagnose->isVisible());
@@ -100,5 +100,5 @@ TEST_F(UiTest, TicksWhileTheServiceWindowIsHiddenDrawNothingUntilItOpens) {
   const int shown = main->redrawCount();
   main->TimerSendMessageTimer();  // open, it follows every tick
   EXPECT_EQ(main->redrawCount(), shown + 1);
-  EXPECT_EQ(text("TbxMsgOutCnt"), QString::fromStdString(panel->v.diagnose.TbxMsgOutCnt));
+  EXPECT_EQ(text("TbxMsgOutCnt"), QString::fromStdString(panel->view().diagnose.TbxMsgOutCnt));
 }
