@@ -108,10 +108,6 @@ std::string StatusJson(const StatusSnapshot& snap, std::string_view machine, int
           (snap.spindleMode == spModeFast ? "\"II\"" : "\"I\"") +
           ",\"direction\":" + (snap.spindleDir == spDirReverse ? "\"reverse\"" : "\"normal\"") +
           ",\"brake\":" + Bool(snap.spindleBrake == spBrake) + "}";
-  json += ",\"hours\":{\"panelOn\":" + std::to_string(snap.hours.panelOn) +
-          ",\"linkUp\":" + std::to_string(snap.hours.linkUp) +
-          ",\"spindle\":" + std::to_string(snap.hours.spindle) +
-          ",\"feed\":" + std::to_string(snap.hours.feed) + "}";
   return json + "}";
 }
 

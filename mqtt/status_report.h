@@ -8,7 +8,6 @@
 #include <string>
 #include <string_view>
 
-#include "machine/hour_meters.h"
 #include "panel/u_panel.h"
 
 struct StatusSnapshot {
@@ -26,7 +25,6 @@ struct StatusSnapshot {
   t_SpindelMode spindleMode = spModeSlow;
   t_SpindelDir spindleDir = spDirNormal;
   t_SpindelBrake spindleBrake = spFree;
-  HourMeters hours;  // seconds
   friend bool operator==(const StatusSnapshot&, const StatusSnapshot&) = default;
 };
 

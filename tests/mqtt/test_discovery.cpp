@@ -106,7 +106,6 @@ TEST(Discovery, EachSensorShowsThePanelsValue) {
   snap.feedMode = vmHandmatig;
   snap.coolantMode = kmAuto;
   snap.feedRate = 200;
-  snap.hours = {3600, 1800, 60, 7};
   const QJsonObject payload = Object(StatusJson(snap, "mill-3", 0));
   const std::map<std::string, std::string> shown = {
       {"x", "12.5"},
@@ -124,10 +123,6 @@ TEST(Discovery, EachSensorShowsThePanelsValue) {
       {"feed_mode", "Hand matig"},
       {"coolant_mode", "Auto"},
       {"feed_rate", "200"},
-      {"hours_panel_on", "3600"},
-      {"hours_link_up", "1800"},
-      {"hours_spindle", "60"},
-      {"hours_feed", "7"},
   };
   const std::vector<RetainedMessage> configs = DiscoveryConfigs(Settings(), "1.0");
   ASSERT_EQ(configs.size(), shown.size());

@@ -62,8 +62,7 @@ TEST(StatusJson, GoldenObject) {
       R"("units":{"linear":"mm","R":"degrees"},"activeAxis":"R",)"
       R"("error":{"code":73,"text":"Overstroom KoelPomp"},"link":"up",)"
       R"("spindleRunning":true,"feedRunning":false,"feedMode":"Hand matig","coolantMode":"Auto",)"
-      R"("state":"alarm","feedRate":200,"spindle":{"step":"II","direction":"normal","brake":false},)"
-      R"("hours":{"panelOn":0,"linkUp":0,"spindle":0,"feed":0}})");
+      R"("state":"alarm","feedRate":200,"spindle":{"step":"II","direction":"normal","brake":false}})");
   QJsonParseError error{};
   QJsonDocument::fromJson(QByteArray::fromStdString(json), &error);
   EXPECT_EQ(error.error, QJsonParseError::NoError) << json;

@@ -19,7 +19,7 @@
 
 #include "sound_files.h"
 #include "support/recording_sound.h"
-#include "util/unprivileged.h"
+#include "support/unprivileged.h"
 
 namespace {
 
