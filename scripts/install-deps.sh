@@ -6,6 +6,7 @@
 #   test    build and run the tests (ctest), with their servers and tools
 #   deb     build and check the Debian packages (scripts/build-deb.sh,
 #           scripts/test-deb.sh)
+#   vm      boot the packages in a Debian 12 guest (scripts/test-kiosk-vm.sh)
 #   fuzz    clang with libFuzzer (scripts/fuzz.sh)
 #   format  the formatting check (scripts/check-format.sh)
 #   all     every one of them: what scripts/test.sh needs (the default)
@@ -42,6 +43,12 @@ deb=(
   # the kiosk's xinit, and systemd-analyze for its unit
   xinit systemd
 )
+vm=(
+  # the guest's root and its disk image
+  debootstrap e2fsprogs qemu-utils
+  # the guest, and the test's driver that talks to it
+  qemu-system-x86 python3
+)
 fuzz=(clang-14 libclang-rt-14-dev)
 format=(clang-format-14)
 
@@ -53,11 +60,12 @@ for purpose in "$@"; do
     screen) wanted+=("${screen[@]}") ;;
     test) wanted+=("${test[@]}") ;;
     deb) wanted+=("${deb[@]}") ;;
+    vm) wanted+=("${vm[@]}") ;;
     fuzz) wanted+=("${fuzz[@]}") ;;
     format) wanted+=("${format[@]}") ;;
-    all) wanted+=("${test[@]}" "${deb[@]}" "${fuzz[@]}" "${format[@]}") ;;
+    all) wanted+=("${test[@]}" "${deb[@]}" "${vm[@]}" "${fuzz[@]}" "${format[@]}") ;;
     *)
-      echo "install-deps: unknown purpose '$purpose' (run, screen, test, deb, fuzz, format, all)" >&2
+      echo "install-deps: unknown purpose '$purpose' (run, screen, test, deb, vm, fuzz, format, all)" >&2
       exit 2
       ;;
   esac

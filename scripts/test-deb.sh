@@ -3,7 +3,8 @@
 # them without installing anything on this machine:
 #  - their contents against the expected layout, the conffile, the versions;
 #  - lintian (errors and unexplained warnings fail);
-#  - the kiosk unit with systemd-analyze verify, in the unpacked tree;
+#  - the kiosk unit with systemd-analyze verify and security (exposure 4.5
+#    at most), in the unpacked tree;
 #  - the unpacked tarnex under Xvfb, in an empty working folder, with a
 #    loopback Tarnex.ini in etc/tarnex of the unpacked tree and the pictures
 #    from its usr/share/tarnex (TARNEX_ROOT), until its first command frame
@@ -127,6 +128,20 @@ if ! systemd-analyze verify --man=no --root="$root" /lib/systemd/system/tarnex-k
   fail "systemd-analyze verify tarnex-kiosk.service"
 fi
 echo "test-deb: systemd-analyze verify: no complaints"
+# The sandbox, scored as in the booted guest (scripts/test-kiosk-vm.sh).
+systemd-analyze security --offline=true --root="$root" --no-pager tarnex-kiosk.service \
+  >"$scratch/security" 2>&1 || true
+exposure=$(sed -n 's/.*Overall exposure level for tarnex-kiosk.service: \([0-9.]*\).*/\1/p' \
+  "$scratch/security")
+[ -n "$exposure" ] || {
+  cat "$scratch/security" >&2
+  fail "systemd-analyze security gave no exposure level"
+}
+awk -v e="$exposure" 'BEGIN { exit !(e <= 4.5) }' || {
+  grep '✗' "$scratch/security" >&2
+  fail "tarnex-kiosk.service: exposure $exposure, above 4.5"
+}
+echo "test-deb: systemd-analyze security: exposure $exposure (4.5 at most)"
 
 # --- the unpacked panel under Xvfb sends its first command frame
 # A loopback receiver: the controller's socket, and one that holds the

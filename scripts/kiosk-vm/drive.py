@@ -1,0 +1,505 @@
+#!/usr/bin/env python3
+"""The boot test's checks, run from outside the guest (scripts/test-kiosk-vm.sh).
+
+Two ways in: the probe on the guest's second serial port runs shell commands
+(scripts/kiosk-vm/probe), and QMP gives screendumps and an absolute pointer
+(the USB tablet) for taps. Waits poll every 3 s or more with generous
+limits, since a TCG guest on a busy machine is slow; every phase prints its
+time.
+"""
+import argparse
+import base64
+import json
+import os
+import re
+import socket
+import sys
+import time
+
+POLL = 3.0
+# Places in the main window (its own coordinates; the window's place on the
+# screen is found in each screendump): the six value boxes, the clock, the
+# feed mode key (its group's children sit 10 px higher), Save and digit 1.
+VALUE_BOXES = [(78, y, 452, 110) for y in (48, 163, 278, 393, 508, 624)]
+CLOCK = (741 + 104, 415 + 36)
+FEED_MODE = (532 + 2 + 313 + 50, 480 + 16 + 11 - 10 + 54)
+SAVE = (545 + 36, 176 + 36)
+DIGIT_1 = (634 + 36, 256 + 36)
+LIME, RED, STALE = (0x00, 0xFF, 0x00), (0xFF, 0x00, 0x00), (0x70, 0x70, 0x70)
+PANEL_BLUE = (0x00, 0x80, 0xFF)
+UNIT = "tarnex-kiosk"
+
+
+class Failed(Exception):
+    pass
+
+
+def log(text):
+    print(f"test-kiosk-vm: {text}", flush=True)
+
+
+class Probe:
+    """Shell commands in the guest over the second serial port."""
+
+    def __init__(self, path):
+        self.path = path
+        self.sock = None
+        self.buf = b""
+        self.next_id = 1
+
+    def connect(self, deadline):
+        while True:
+            try:
+                self.sock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+                self.sock.connect(self.path)
+                return
+            except OSError:
+                self.sock.close()
+                if time.monotonic() > deadline:
+                    raise Failed("QEMU's probe socket did not appear")
+                time.sleep(1)
+
+    def _send(self, script):
+        ident = str(self.next_id)
+        self.next_id += 1
+        line = f"{ident} {base64.b64encode(script.encode()).decode()}\n"
+        self.sock.sendall(line.encode())
+        return ident
+
+    def _answer(self, ident, deadline):
+        while True:
+            for raw in self.buf.split(b"\n")[:-1]:
+                parts = raw.decode(errors="replace").strip().split(" ")
+                if len(parts) >= 3 and parts[0] == "@@OUT" and parts[1] == ident:
+                    out = base64.b64decode(parts[3]) if len(parts) > 3 else b""
+                    self.buf = self.buf[self.buf.index(raw) + len(raw) + 1:]
+                    return int(parts[2]), out.decode(errors="replace")
+            remaining = deadline - time.monotonic()
+            if remaining <= 0:
+                return None
+            self.sock.settimeout(min(remaining, POLL))
+            try:
+                chunk = self.sock.recv(65536)
+            except socket.timeout:
+                continue
+            if not chunk:
+                raise Failed("the probe's serial line closed (guest gone?)")
+            self.buf += chunk
+
+    def wait_up(self, limit):
+        # Bytes sent before the probe runs are lost: ask again until it answers.
+        deadline = time.monotonic() + limit
+        while time.monotonic() < deadline:
+            ident = self._send("echo up")
+            answer = self._answer(ident, min(deadline, time.monotonic() + 5))
+            if answer and answer[1].strip() == "up":
+                self.buf = b""
+                return
+        raise Failed(f"the guest's probe did not answer in {limit} s")
+
+    def run(self, script, limit=300, check=True):
+        ident = self._send(script)
+        answer = self._answer(ident, time.monotonic() + limit)
+        if answer is None:
+            raise Failed(f"no answer in {limit} s to: {script}")
+        status, out = answer
+        if check and status != 0:
+            raise Failed(f"exit {status} from: {script}\n{out}")
+        return status, out
+
+    def out(self, script, limit=300):
+        return self.run(script, limit)[1]
+
+
+class Qmp:
+    def __init__(self, path):
+        self.sock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self.sock.connect(path)
+        self.file = self.sock.makefile("rwb")
+        self._read()  # greeting
+        self.command("qmp_capabilities")
+
+    def _read(self):
+        while True:
+            line = self.file.readline()
+            if not line:
+                raise Failed("QMP closed")
+            msg = json.loads(line)
+            if "event" not in msg:
+                return msg
+
+    def command(self, name, **args):
+        self.file.write(json.dumps({"execute": name, "arguments": args}).encode() + b"\n")
+        self.file.flush()
+        reply = self._read()
+        if "error" in reply:
+            raise Failed(f"QMP {name}: {reply['error']}")
+        return reply.get("return")
+
+    def screen(self, path):
+        self.command("screendump", filename=path)
+        return Ppm(path)
+
+    def tap(self, screen, point, times=1):
+        """Taps at a window point with the absolute pointer (0..32767)."""
+        x = (screen.origin[0] + point[0]) * 32767 // (screen.width - 1)
+        y = (screen.origin[1] + point[1]) * 32767 // (screen.height - 1)
+        move = [{"type": "abs", "data": {"axis": "x", "value": x}},
+                {"type": "abs", "data": {"axis": "y", "value": y}}]
+        self.command("input-send-event", events=move)
+        time.sleep(0.2)
+        for _ in range(times):
+            for down in (True, False):
+                self.command("input-send-event",
+                             events=[{"type": "btn", "data": {"button": "left", "down": down}}])
+                time.sleep(0.06)
+
+
+class Ppm:
+    def __init__(self, path):
+        with open(path, "rb") as f:
+            data = f.read()
+        fields = re.match(rb"P6\s+(\d+)\s+(\d+)\s+(\d+)\s", data)
+        if not fields:
+            raise Failed(f"{path} is not a binary PPM")
+        self.width, self.height = int(fields.group(1)), int(fields.group(2))
+        self.pixels = data[fields.end():]
+        self.origin = self.find(PANEL_BLUE) or (0, 0)
+
+    def find(self, colour):
+        """The first pixel of `colour`, row by row: the window's top left."""
+        needle = bytes(colour)
+        at = self.pixels.find(needle)
+        while at >= 0 and at % 3:
+            at = self.pixels.find(needle, at + 1)
+        if at < 0:
+            return None
+        return ((at // 3) % self.width, (at // 3) // self.width)
+
+    def count(self, rects, colour, tolerance=8):
+        n = 0
+        ox, oy = self.origin
+        for (x0, y0, w, h) in rects:
+            x0, y0 = x0 + ox, y0 + oy
+            for y in range(y0, min(y0 + h, self.height)):
+                row = y * self.width * 3
+                for x in range(x0, min(x0 + w, self.width)):
+                    p = self.pixels[row + 3 * x:row + 3 * x + 3]
+                    if all(abs(p[i] - colour[i]) <= tolerance for i in range(3)):
+                        n += 1
+        return n
+
+
+class Test:
+    def __init__(self, args):
+        self.args = args
+        self.work = args.work
+        self.probe = Probe(os.path.join(self.work, "probe.sock"))
+        self.qmp = None
+        self.phases = []
+        self.shots = 0
+
+    def phase(self, name, fn):
+        t0 = time.monotonic()
+        fn()
+        seconds = time.monotonic() - t0
+        self.phases.append((name, seconds))
+        log(f"phase {name}: {seconds:.0f} s")
+
+    def wait(self, what, check, limit):
+        """Polls check() every POLL s until it returns something true."""
+        deadline = time.monotonic() + limit
+        while True:
+            result = check()
+            if result:
+                return result
+            if time.monotonic() > deadline:
+                raise Failed(f"{what}: not within {limit} s")
+            time.sleep(POLL)
+
+    def screen(self, name):
+        self.shots += 1
+        return self.qmp.screen(os.path.join(self.work, f"screen-{self.shots}-{name}.ppm"))
+
+    def show(self, prop):
+        return self.probe.out(f"systemctl show -p {prop} --value {UNIT}").strip()
+
+    def panel_pid(self):
+        out = self.probe.out("pgrep -u tarnex -x tarnex || true").split()
+        return out[0] if len(out) == 1 else None
+
+    def journal(self, extra=""):
+        return self.probe.out(f"journalctl -q -o cat -u {UNIT} {extra}")
+
+    def journal_since(self, cursor, extra=""):
+        return self.probe.out(f"journalctl -q -o cat -u {UNIT} --after-cursor='{cursor}' {extra}")
+
+    def cursor(self):
+        # The unit's own last entry: journalctl skips the first match after a
+        # cursor whose entry does not match its filter (-u, -p).
+        out = self.probe.out(f"journalctl -q -u {UNIT} -n 1 -o cat --show-cursor")
+        return out.strip().rsplit("-- cursor: ", 1)[1].strip()
+
+    def wait_line(self, cursor, text, limit=120):
+        return self.wait(f"'{text}' in the unit's journal",
+                         lambda: text in self.journal_since(cursor), limit)
+
+    def wait_active(self, limit=300):
+        def active():
+            state = self.show("ActiveState")
+            if state == "failed":
+                raise Failed(f"{UNIT} failed:\n{self.journal('-n 40')}")
+            return state == "active" and self.panel_pid()
+        return self.wait(f"{UNIT} active with its panel", active, limit)
+
+    # --- phases -----------------------------------------------------------
+
+    def boot(self):
+        self.probe.connect(time.monotonic() + 30)
+        self.probe.wait_up(900)
+        self.qmp = Qmp(os.path.join(self.work, "qmp.sock"))
+
+    def install(self):
+        self.probe.out("mkdir -p /mnt/data && mount -o ro /dev/vdb /mnt/data")
+        out = self.probe.out("DEBIAN_FRONTEND=noninteractive apt-get install -y "
+                             "--no-install-recommends /mnt/data/tarnex.deb "
+                             "/mnt/data/tarnex-kiosk.deb </dev/null 2>&1", 900)
+        versions = self.probe.out("dpkg-query -W -f '${Version} ' tarnex tarnex-kiosk").split()
+        if versions != [self.args.version] * 2:
+            raise Failed(f"installed versions {versions}\n{out}")
+        # The settings file is a conffile: changed here, it must survive the upgrade.
+        self.probe.out("cp /mnt/data/Tarnex.ini /etc/tarnex/Tarnex.ini && "
+                       "stat -c '%U:%G %a' /etc/tarnex/Tarnex.ini")
+
+    def security(self):
+        out = self.probe.out(f"systemd-analyze security --no-pager {UNIT}.service")
+        found = re.search(r"Overall exposure level for \S+: ([0-9.]+)", out)
+        if not found:
+            raise Failed(f"no exposure level in:\n{out}")
+        level = float(found.group(1))
+        log(f"systemd-analyze security {UNIT}: {found.group(0).split(': ')[1]}")
+        if level > 4.5:
+            raise Failed(f"exposure {level} above 4.5:\n{out}")
+
+    def start_without_controller(self):
+        self.probe.out(f"systemctl enable --now --no-block {UNIT}")
+        self.wait_active(600)
+        # Ready means the first command frame is out; no controller yet, so
+        # the positions are grey (stale).
+        shot = self.wait("grey positions on screen",
+                         lambda: (lambda s: s if s.count(VALUE_BOXES, STALE) > 2000 else None)(
+                             self.screen("grey")), 120)
+        self.scr = shot
+        if shot.count(VALUE_BOXES, LIME) + shot.count(VALUE_BOXES, RED) > 200:
+            raise Failed("lime or red positions before the first status frame")
+        log(f"screen {shot.width}x{shot.height}, window at {shot.origin}: positions grey")
+
+    def controller(self):
+        cursor = self.cursor()
+        self.probe.out("systemctl start tarnex-sim")
+        self.wait_line(cursor, "link up: first status frame from 127.0.0.1")
+
+        def coloured():
+            s = self.screen("coloured")
+            return s if s.count(VALUE_BOXES, LIME) > 500 and s.count(VALUE_BOXES, RED) > 2000 \
+                and s.count(VALUE_BOXES, STALE) < 200 else None
+        self.wait("lime and red positions on screen", coloured, 120)
+
+    def journal_lines(self):
+        lines = self.journal()
+        for text in ("settings read from /etc/tarnex/Tarnex.ini",
+                     "controller 127.0.0.1 port 8888", "link up: first status frame",
+                     'sound on "'):
+            if text not in lines:
+                raise Failed(f"journalctl -u {UNIT} lacks '{text}':\n{lines}")
+        # The journal stamps the lines itself: no second date in them.
+        if re.search(r"^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d tarnex:", lines, re.M):
+            raise Failed("panel lines with their own time stamp in the journal")
+
+    def warnings(self):
+        # The unit's cursor entry may not match -p: the priority checks go
+        # by time.
+        since = int(self.probe.out("date +%s")) - 1
+        cursor = self.cursor()
+        self.probe.out("echo silent >/run/tarnex-sim/console")
+        self.wait_line(cursor, "link lost: no status frame from 127.0.0.1 for 1 s")
+        self.probe.out("echo resume >/run/tarnex-sim/console")
+        self.wait_line(cursor, "link restored")
+        # A save into a folder that takes no new file fails.
+        self.probe.out("chattr +i /var/lib/tarnex")
+        try:
+            self.qmp.tap(self.scr, FEED_MODE)  # the keypad works in the Num mode
+            time.sleep(1)
+            self.qmp.tap(self.scr, SAVE)
+            time.sleep(1)
+            self.qmp.tap(self.scr, DIGIT_1)
+            self.wait_line(cursor, "cannot save")
+        finally:
+            self.probe.out("chattr -i /var/lib/tarnex")
+        warnings = self.journal(f"-p warning --since=@{since}")
+        errors = self.journal(f"-p err --since=@{since}")
+        for text, where in (("link lost", warnings), ("cannot save", warnings),
+                            ("cannot save", errors)):
+            if text not in where:
+                raise Failed(f"'{text}' missing at its priority:\n{warnings}")
+        if "link lost" in errors or "link restored" in warnings:
+            raise Failed(f"lines above their priority:\n{warnings}")
+        # Now a save that works, for the upgrade to keep.
+        time.sleep(2)
+        self.qmp.tap(self.scr, SAVE)
+        time.sleep(1)
+        self.qmp.tap(self.scr, DIGIT_1)
+        self.wait_line(cursor, "slot 1 saved")
+
+    def crash(self):
+        pid = self.panel_pid()
+        restarts = int(self.show("NRestarts"))
+        cursor = self.cursor()
+        killed = float(self.probe.out(f"date +%s.%N; kill -SEGV {pid}").split()[0])
+        self.wait("a new panel process",
+                  lambda: (lambda p: p and p != pid)(self.panel_pid()), 180)
+        self.wait_active()
+        if int(self.show("NRestarts")) != restarts + 1:
+            raise Failed("the crash did not count as one restart")
+        # The journal's times: systemd starting the unit again, the new
+        # panel's first line, the unit ready again.
+        lines = self.probe.out(
+            f"journalctl -q -o short-unix -u {UNIT} --after-cursor='{cursor}'").splitlines()
+
+        def first(text):
+            for line in lines:
+                if text in line:
+                    return float(line.split()[0]) - killed
+            raise Failed(f"no '{text}' after the crash:\n" + "\n".join(lines))
+        started, panel = first("Starting "), first("tarnex: working folder")
+        ready = first("Started ")
+        log(f"after the crash: unit started again at {started:.1f} s, panel's first line "
+            f"at {panel:.1f} s, ready at {ready:.1f} s")
+        if started > 10:
+            raise Failed(f"the kiosk was started again only {started:.1f} s after the crash")
+
+    def double_tap(self):
+        cursor = self.cursor()
+        self.qmp.tap(self.scr, CLOCK, times=2)
+        self.wait(f"{UNIT} down after the double tap",
+                  lambda: self.show("ActiveState") in ("inactive", "failed"), 120)
+        result, status = self.show("Result"), self.show("ExecMainStatus")
+        if (result, status) != ("success", "0"):
+            raise Failed(f"after the double tap: Result={result}, ExecMainStatus={status}")
+        for _ in range(4):  # stays down
+            time.sleep(POLL)
+            if self.show("ActiveState") != "inactive":
+                raise Failed("the kiosk came back after the double tap")
+        lines = self.journal_since(cursor)
+        if "clock double tap" not in lines:
+            raise Failed(f"no log line for the double tap:\n{lines}")
+
+    def stop(self):
+        self.probe.out(f"systemctl start --no-block {UNIT}")
+        self.wait_active()
+        cursor = self.cursor()
+        # When stop returns, X and the panel must be gone already.
+        out = self.probe.out(f"systemctl stop {UNIT}; pgrep -a -x Xorg; pgrep -a -u tarnex; true")
+        if out.strip():
+            raise Failed(f"left running after systemctl stop:\n{out}")
+        result, status = self.show("Result"), self.show("ExecMainStatus")
+        lines = self.journal_since(cursor)
+        if "SIGTERM: stopping" not in lines or (result, status) != ("success", "0"):
+            raise Failed(f"stop: Result={result}, ExecMainStatus={status}\n{lines}")
+
+    def restart(self):
+        self.probe.out(f"systemctl start --no-block {UNIT}")
+        self.wait_active()
+        restarts = self.show("NRestarts")
+        old_x = self.probe.out("pgrep -x Xorg").strip()
+        cursor = self.cursor()
+        self.probe.out(f"systemctl restart --no-block {UNIT}")
+        self.wait("a new X server",
+                  lambda: (lambda x: x and x != old_x)(self.probe.out("pgrep -x Xorg || true").strip()),
+                  300)
+        self.wait_active()
+        lines = self.probe.out(
+            f"journalctl -q -o short-unix -u {UNIT} --after-cursor='{cursor}'")
+        # Old X gone (the unit deactivated) before the new one started.
+        order = [i for i, l in enumerate(lines.splitlines())
+                 if "SIGTERM: stopping" in l or "Deactivated successfully" in l or
+                 "Stopped " in l or "Starting " in l]
+        texts = [lines.splitlines()[i] for i in order]
+        kinds = ["start" if "Starting " in t else "stop" for t in texts]
+        if "start" not in kinds or "stop" in kinds[kinds.index("start"):]:
+            raise Failed(f"restart overlapped:\n{lines}")
+        if self.show("NRestarts") != restarts or self.probe.out("pgrep -c -x Xorg").strip() != "1":
+            raise Failed(f"restart did not end with one X server:\n{lines}")
+
+    def hang(self):
+        pid = self.panel_pid()
+        cursor = self.cursor()
+        self.probe.out(f"kill -STOP {pid}")
+        t0 = time.monotonic()
+        self.wait_line(cursor, "Watchdog timeout", 180)
+        self.wait("a new panel process",
+                  lambda: (lambda p: p and p != pid)(self.panel_pid()), 180)
+        log(f"hung panel replaced after {time.monotonic() - t0:.0f} s")
+        self.wait_active()
+
+    def upgrade(self):
+        files = "/var/lib/tarnex/Data.txt /var/lib/tarnex/YDS-calibratie.txt /etc/tarnex/Tarnex.ini"
+        self.probe.out("printf '1.5\\n2.5\\n3.5\\n' >/var/lib/tarnex/YDS-calibratie.txt && "
+                       "chown tarnex:tarnex /var/lib/tarnex/YDS-calibratie.txt")
+        before = self.probe.out(f"sha256sum {files}")
+        out = self.probe.out("DEBIAN_FRONTEND=noninteractive apt-get install -y "
+                             "--no-install-recommends /mnt/data/upgrade/tarnex.deb "
+                             "/mnt/data/upgrade/tarnex-kiosk.deb </dev/null 2>&1", 900)
+        versions = self.probe.out("dpkg-query -W -f '${Version} ' tarnex tarnex-kiosk").split()
+        if versions != [self.args.upgrade_version] * 2:
+            raise Failed(f"after the upgrade: versions {versions}\n{out}")
+        after = self.probe.out(f"sha256sum {files}")
+        if before != after:
+            raise Failed(f"the upgrade changed files:\n{before}\n{after}\n{out}")
+        self.wait_active()
+
+    def purge(self):
+        out = self.probe.out("DEBIAN_FRONTEND=noninteractive apt-get purge -y tarnex-kiosk "
+                             "</dev/null 2>&1", 600)
+        if "deleting /var/lib/tarnex" not in out:
+            raise Failed(f"purge did not say what it deletes:\n{out}")
+        left = self.probe.out("test ! -e /var/lib/tarnex && stat -c '%U:%G %a' "
+                              "/etc/tarnex/Tarnex.ini").strip()
+        if left != "root:root 600":
+            raise Failed(f"after purge: Tarnex.ini {left}\n{out}")
+
+    def run(self):
+        steps = [("boot", self.boot), ("install", self.install), ("security", self.security),
+                 ("kiosk up, no controller", self.start_without_controller),
+                 ("controller", self.controller), ("journal", self.journal_lines),
+                 ("warnings", self.warnings), ("crash", self.crash),
+                 ("double tap", self.double_tap), ("stop", self.stop),
+                 ("restart", self.restart), ("hang", self.hang),
+                 ("upgrade", self.upgrade), ("purge", self.purge)]
+        for name, fn in steps:
+            self.phase(name, fn)
+        log("phases: " + ", ".join(f"{n} {s:.0f} s" for n, s in self.phases))
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--work", required=True)
+    parser.add_argument("--qemu-pid", type=int, required=True)
+    parser.add_argument("--version", required=True)
+    parser.add_argument("--upgrade-version", required=True)
+    test = Test(parser.parse_args())
+    try:
+        test.run()
+    except Failed as e:
+        print(f"test-kiosk-vm: FAIL: {e}", file=sys.stderr)
+        try:
+            print(test.probe.out(f"journalctl -q -n 60 -u {UNIT}; systemctl status {UNIT} "
+                                 "--no-pager; true", 60), file=sys.stderr)
+        except Exception:  # the guest may be gone; the failure above says enough
+            pass
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
