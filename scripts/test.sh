@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks the formatting, builds, and runs every
 # test twice: once as built, once under AddressSanitizer +
-# UndefinedBehaviorSanitizer; then each fuzz target for a short while.
+# UndefinedBehaviorSanitizer; then builds and checks the Debian packages,
+# boots them in a Debian 12 guest, and runs each fuzz target for a short
+# while.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 bash "$here/scripts/install-deps.sh"
@@ -18,6 +20,12 @@ bash "$here/scripts/build.sh" "$here/build-san" -DTARNEX_SANITIZE=ON
 # The Debian packages, built and checked without installing them.
 if command -v dpkg-buildpackage >/dev/null && command -v lintian >/dev/null; then
   bash "$here/scripts/test-deb.sh"
+  # The same packages booted on a Debian 12 guest (root: debootstrap, mounts).
+  if [ "$(id -u)" -eq 0 ]; then
+    bash "$here/scripts/test-kiosk-vm.sh" "$here/build-deb"
+  else
+    echo "test: the kiosk boot test needs root; skipped (sudo bash scripts/test-kiosk-vm.sh)"
+  fi
 fi
 
 bash "$here/scripts/fuzz.sh" 20
