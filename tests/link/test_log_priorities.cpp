@@ -6,8 +6,8 @@
 #include <QTemporaryDir>
 
 #include "link/settings.h"
-#include "support/panel_fixture.h"
 #include "support/log_capture.h"
+#include "support/panel_fixture.h"
 
 namespace {
 
