@@ -2,7 +2,8 @@
 // panel: they leave the current values in place and are reported on
 // stderr; a save that did not reach the disk also sounds the ding.
 #include "panel/panel.h"
-#include "storage/files.h"
+#include "storage/file_formats.h"
+#include "storage/safe_files.h"
 #include "util/event_log.h"
 #include "util/mystrings.h"
 

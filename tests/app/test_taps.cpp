@@ -7,7 +7,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "storage/files.h"
+#include "storage/file_formats.h"
+#include "storage/safe_files.h"
 #include "support/log_capture.h"
 #include "support/window_fixture.h"
 

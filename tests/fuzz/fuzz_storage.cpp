@@ -10,7 +10,7 @@
 
 #include "fuzz_support.h"
 #include "panel/panel.h"
-#include "storage/files.h"
+#include "storage/file_formats.h"
 #include "support/panel_doubles.h"
 #include "support/recording_sound.h"
 

@@ -1,6 +1,6 @@
 #include <tuple>
 
-#include "storage/files.h"
+#include "storage/safe_files.h"
 #include "support/panel_fixture.h"
 
 class GearTest : public PanelTest {

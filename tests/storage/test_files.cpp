@@ -14,7 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "storage/files.h"
+#include "storage/file_formats.h"
+#include "storage/safe_files.h"
 #include "support/comma_locale.h"
 #include "support/forked_check.h"
 #include "support/unprivileged.h"

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <functional>
 
-#include "storage/files.h"
+#include "storage/safe_files.h"
 #include "support/forked_check.h"
 #include "support/log_capture.h"
 #include "support/panel_fixture.h"
