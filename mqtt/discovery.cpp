@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "mqtt/status_report.h"
-#include "storage/files.h"
+#include "storage/safe_files.h"
 #include "util/event_log.h"
 
 namespace {
