@@ -143,8 +143,8 @@ TEST(EventLog, PriorityFollowsWhatTheLineSays) {
 }
 
 TEST(EventLog, JournalLinesCarryThePriorityAndNoTimeStamp) {
-  EXPECT_EQ(event_log::FormatLine("tarnex", "link lost: no status frame from 10.0.0.1 yet", true),
-            "<4>tarnex: link lost: no status frame from 10.0.0.1 yet");
+  EXPECT_EQ(event_log::FormatLine("tarnex", "link lost: no status frame from 127.0.0.1 yet", true),
+            "<4>tarnex: link lost: no status frame from 127.0.0.1 yet");
   EXPECT_EQ(event_log::FormatLine("tarnex", "cannot save /d/Data.txt: full", true),
             "<3>tarnex: cannot save /d/Data.txt: full");
   EXPECT_EQ(event_log::FormatLine("tarnex-sim", "a\nb", true), "<6>tarnex-sim: a\\x0Ab");
