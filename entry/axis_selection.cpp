@@ -2,7 +2,7 @@
 // that open from the value boxes.
 #include "panel/modes.h"
 #include "panel/panel.h"
-#include "util/mystrings.h"
+#include "util/number_text.h"
 
 void Panel::SelectAxis(t_Axis Axis) {
   if (AxisSelectionBlocked(s, Axis)) return Sound_Ding();

@@ -1,6 +1,6 @@
 // Keypad handlers: digits first offer themselves as slot keys.
 #include "panel/panel.h"
-#include "util/mystrings.h"
+#include "util/number_text.h"
 
 void Panel::AddToInvoer(const std::string& Cijfer) {
   Sound_Click();

@@ -4,7 +4,7 @@
 
 #include "panel/panel.h"
 #include "util/event_log.h"
-#include "util/mystrings.h"
+#include "util/number_text.h"
 
 namespace {
 int32_t TruncToInt32(double value) {

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "util/mystrings.h"
+#include "util/number_text.h"
 
 namespace {
 // Feed in steps per second from mm/min (degrees/min for R), evaluated left

@@ -1,6 +1,6 @@
 #include "link/frames.h"
 
-#include "util/mystrings.h"
+#include "link/byte_packing.h"
 
 namespace {
 

@@ -2,12 +2,14 @@
 // link errors.
 #include <cmath>
 
+#include "link/byte_packing.h"
 #include "link/command_frame.h"
 #include "link/frames.h"
 #include "machine/machine_rules.h"
 #include "panel/panel.h"
 #include "util/event_log.h"
-#include "util/mystrings.h"
+#include "util/number_text.h"
+#include "util/time_of_day.h"
 
 namespace {
 // The frame counters run for as long as the panel does: after about three

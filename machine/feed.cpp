@@ -2,7 +2,7 @@
 #include "machine/machine_rules.h"
 #include "panel/modes.h"
 #include "panel/panel.h"
-#include "util/mystrings.h"
+#include "util/number_text.h"
 
 void Panel::EvalVoedingIndex(int index) {
   const int32_t rate = FeedStepRate(index);

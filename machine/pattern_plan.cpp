@@ -3,7 +3,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "util/mystrings.h"
+#include "util/number_text.h"
 
 namespace pattern {
 

@@ -6,7 +6,7 @@
 #include "panel/modes.h"
 #include "panel/panel.h"
 #include "util/event_log.h"
-#include "util/mystrings.h"
+#include "util/number_text.h"
 
 namespace {
 // The boxes show negative factors as "- 000.20000000" (minus, blank,

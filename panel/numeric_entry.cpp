@@ -1,6 +1,6 @@
 #include "panel/numeric_entry.h"
 
-#include "util/mystrings.h"
+#include "util/number_text.h"
 
 KeyOutcome ApplyEntryKey(EntryState& e, std::string_view Cijfer) {
   if (Cijfer == "C") {

@@ -6,7 +6,6 @@
 
 #include "util/event_log.h"
 #include "util/file_lookup.h"
-#include "util/mystrings.h"
 #include "util/quit_signals.h"
 
 int32_t IMax(int32_t Laagste, int32_t Waarde, int32_t Hoogste) {

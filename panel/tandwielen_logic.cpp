@@ -1,7 +1,7 @@
 // Gear cutting: R as a dividing head, stepped tooth by tooth.
 #include "panel/modes.h"
 #include "panel/panel.h"
-#include "util/mystrings.h"
+#include "util/number_text.h"
 
 void Panel::SetAantalTanden(int32_t Aantal) {
   s.AantalTanden = Aantal;

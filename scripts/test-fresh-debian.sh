@@ -111,7 +111,11 @@ run_panel() {
     [ $SECONDS -lt $limit ] || fail "no link after an hour (log: $log)"
     sleep 3
   done
-  kill -TERM -- "-$pgid"
+  # The panel must still be running: it ends only when told.
+  kill -TERM -- "-$pgid" 2>/dev/null || {
+    tail -n 20 "$log" >&2
+    fail "the run command ended by itself after the link came up (log: $log)"
+  }
   local ended=0
   for _ in $(seq 20); do
     kill -0 "$pgid" 2>/dev/null || {
@@ -131,13 +135,15 @@ phase "run command without a screen: panel up against the simulator"
 
 # --- 2. the run command with a screen
 setsid chroot "$root" Xvfb :7 -screen 0 1280x800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-pgids+=("$!")
+xvfb_pid=$!
+pgids+=("$xvfb_pid")
 for _ in $(seq 50); do
   [ -e "$root/tmp/.X11-unix/X7" ] && break
   sleep 0.2
 done
 [ -e "$root/tmp/.X11-unix/X7" ] || fail "Xvfb did not start in the root"
 DISPLAY_IN_ROOT=:7 run_panel "$work/run-screen.log"
+kill -0 "$xvfb_pid" 2>/dev/null || fail "the root's Xvfb died during the run (log: $work/xvfb.log)"
 ! grep -q "runs on a virtual screen" "$work/run-screen.log" || fail "run.sh ignored the screen"
 phase "run command with a screen: panel up against the simulator"
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <limits>
 
-#include "util/mystrings.h"
+#include "util/number_text.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "util/mystrings.h"
+#include "util/number_text.h"
 
 namespace {
 

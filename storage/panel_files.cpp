@@ -5,7 +5,7 @@
 #include "storage/file_formats.h"
 #include "storage/safe_files.h"
 #include "util/event_log.h"
-#include "util/mystrings.h"
+#include "util/number_text.h"
 
 namespace {
 // Fifteen or three short lines: anything beyond this before they end is

@@ -16,8 +16,6 @@
 #include <system_error>
 #include <vector>
 
-#include "util/mystrings.h"
-
 namespace {
 
 std::string ErrnoText(int error) { return std::generic_category().message(error); }

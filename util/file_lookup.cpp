@@ -50,6 +50,19 @@ bool IsReadableFile(const std::string& path) {
   return regular;
 }
 
+bool FileExists(const std::string& Name) {
+  if (Name.empty()) return false;
+  // The question is whether this process could rewrite the file, so ask
+  // the kernel by opening it, not by reading the mode bits: a directory
+  // fails with EISDIR, a file without write permission with EACCES (for a
+  // process that may override file modes, such as root, only where the
+  // file system itself refuses writes). O_RDWR never creates or truncates.
+  const int fd = ::open(Name.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
+}
+
 FileLookup FileLookup::Installed(std::string workDir) {
   std::string root;
   if (const char* value = std::getenv("TARNEX_ROOT")) root = value;

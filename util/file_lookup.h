@@ -41,6 +41,10 @@ struct FileLookup {
 // file or a directory). Presence for the files the panel only reads.
 bool IsReadableFile(const std::string& path);
 
+// Whether this process could rewrite `Name`: presence for the files the
+// panel writes (Data.txt, the calibration file).
+bool FileExists(const std::string& Name);
+
 // One event-log line per file taken from an installed folder, e.g.
 // "Tarnex.ini from /etc/tarnex/Tarnex.ini (none in the working folder)".
 void LogInstalledFallbacks(const FileLookup& lookup);

@@ -13,7 +13,8 @@
 #include <string_view>
 
 #include "fuzz_support.h"
-#include "util/mystrings.h"
+#include "link/byte_packing.h"
+#include "util/number_text.h"
 
 namespace {
 

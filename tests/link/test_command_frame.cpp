@@ -1,7 +1,8 @@
 #include "link/command_frame.h"
 #include "support/hex_bytes.h"
 #include "support/panel_fixture.h"
-#include "util/mystrings.h"
+#include "util/number_text.h"
+#include "util/time_of_day.h"
 
 using testhex::Bytes;
 using testhex::Hex;

@@ -18,7 +18,7 @@
 #include "panel/u_panel.h"
 #include "sim/controller_model.h"
 #include "support/pcap_file.h"
-#include "util/mystrings.h"
+#include "util/number_text.h"
 
 namespace {
 

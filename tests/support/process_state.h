@@ -5,7 +5,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 
-#include "util/mystrings.h"
+#include "util/time_of_day.h"
 
 // One signal's disposition.
 class ScopedSignal {

@@ -1,13 +1,9 @@
-#include "util/mystrings.h"
-
-#include <fcntl.h>
-#include <unistd.h>
+#include "util/number_text.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <ctime>
 #include <limits>
 #include <system_error>
 
@@ -127,20 +123,6 @@ std::optional<double> TryParseDecimal(std::string_view text) {
 
 double FRealVal(std::string_view Invoer) { return TryParseDecimal(Invoer).value_or(0.0); }
 
-std::string BytesView(std::string_view InpStr, int32_t NCh) {
-  if (NCh <= 0) return {};
-  const std::size_t count = std::min(InpStr.size(), static_cast<std::size_t>(NCh));
-  std::string out;
-  out.reserve(count * 5);
-  for (std::size_t i = 0; i < count; ++i) {
-    char piece[8];
-    const int n = std::snprintf(
-        piece, sizeof piece, "%4u:", static_cast<unsigned>(static_cast<unsigned char>(InpStr[i])));
-    out.append(piece, static_cast<std::size_t>(n));
-  }
-  return out;
-}
-
 namespace {
 
 // |value| with `decimals` decimals, right-aligned in `width`. to_chars
@@ -184,73 +166,3 @@ std::string FormatS33(double Getal) { return SignedFixed(Getal, 7, 3, "-"); }
 std::string FormatS38(double Getal) { return SignedFixed(Getal, 12, 8, "- "); }
 std::string FormatN30(double Getal) { return ZeroFilledAbs(Getal, 3, 0); }
 std::string FormatN80(double Getal) { return PaddedAbs(Getal, 8, 0); }
-
-namespace {
-
-TimeSource& CurrentTimeSource() {
-  static TimeSource source;
-  return source;
-}
-
-TimeOfDay SystemTimeOfDay() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  if (localtime_r(&now, &local) == nullptr) return {};
-  return {local.tm_hour, local.tm_min};
-}
-
-}  // namespace
-
-std::string MyTime() {
-  const TimeSource& source = CurrentTimeSource();
-  const TimeOfDay t = source ? source() : SystemTimeOfDay();
-  char buf[32];
-  const int n = std::snprintf(buf, sizeof buf, "%02d:%02d", t.hour, t.minute);
-  return std::string(buf, static_cast<std::size_t>(n));
-}
-
-void SetTimeSource(TimeSource source) { CurrentTimeSource() = std::move(source); }
-
-namespace {
-
-uint32_t LittleEndianBytes(std::string_view bytes, std::size_t width) {
-  uint32_t value = 0;
-  const std::size_t n = std::min(bytes.size(), width);
-  for (std::size_t i = 0; i < n; ++i)
-    value |= static_cast<uint32_t>(static_cast<unsigned char>(bytes[i])) << (8 * i);
-  return value;
-}
-
-}  // namespace
-
-int32_t StrLittleToLong(std::string_view InpStr) {
-  return static_cast<int32_t>(LittleEndianBytes(InpStr, 4));
-}
-
-int32_t StrLittleToSignedInt(std::string_view InpStr) {
-  return static_cast<int16_t>(static_cast<uint16_t>(LittleEndianBytes(InpStr, 2)));
-}
-
-std::string LongLittleToString(int32_t InpLong) {
-  const auto u = static_cast<uint32_t>(InpLong);
-  return {static_cast<char>(u & 0xFF), static_cast<char>((u >> 8) & 0xFF),
-          static_cast<char>((u >> 16) & 0xFF), static_cast<char>((u >> 24) & 0xFF)};
-}
-
-std::string IntLittleToString(int32_t InpInt) {
-  const auto u = static_cast<uint32_t>(InpInt);
-  return {static_cast<char>(u & 0xFF), static_cast<char>((u >> 8) & 0xFF)};
-}
-
-bool FileExists(const std::string& Name) {
-  if (Name.empty()) return false;
-  // The question is whether this process could rewrite the file, so ask
-  // the kernel by opening it, not by reading the mode bits: a directory
-  // fails with EISDIR, a file without write permission with EACCES (for a
-  // process that may override file modes, such as root, only where the
-  // file system itself refuses writes). O_RDWR never creates or truncates.
-  const int fd = ::open(Name.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return false;
-  ::close(fd);
-  return true;
-}

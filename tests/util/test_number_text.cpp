@@ -1,27 +1,14 @@
-#include <dirent.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <QTemporaryDir>
 #include <cmath>
 #include <cstdlib>
-#include <ctime>
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "support/comma_locale.h"
-#include "support/hex_bytes.h"
-#include "support/unprivileged.h"
-#include "util/mystrings.h"
-
-using testhex::Bytes;
-using testhex::Hex;
+#include "util/number_text.h"
 
 namespace {
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -165,23 +152,6 @@ TEST(Locale, CommaDecimalPointChangesNothing) {
   EXPECT_EQ(FStr(-1234567), "-1234567");
 }
 
-TEST(BytesView, ListsTheBytesThatExist) {
-  // clang-format off
-  const struct { const char* bytes; int32_t n; const char* out; } cases[] = {
-    {"AA 01 00",    3,  " 170:   1:   0:"},
-    {"AA 01 00",    2,  " 170:   1:"},
-    {"AA 01 00",    20, " 170:   1:   0:"},
-    {"FF 00 7F 80", 4,  " 255:   0: 127: 128:"},
-    {"",            5,  ""},
-    {"AA",          0,  ""},
-    {"AA",          -1, ""},
-    {"AA",          kMin32, ""},
-  };
-  // clang-format on
-  for (const auto& c : cases)
-    EXPECT_EQ(BytesView(Bytes(c.bytes), c.n), c.out) << c.bytes << " " << c.n;
-}
-
 TEST(SignedFormats, MatchTheDisplayTables) {
   // clang-format off
   const struct { std::string (*format)(double); const char* name; double in; const char* out; } cases[] = {
@@ -269,200 +239,4 @@ TEST(SignedFormats, RoundingAgreesWithRoundHalfEven) {
     ASSERT_EQ(FRealVal(FormatN80(half)), static_cast<double>(std::abs(RoundHalfEven(half))))
         << half;
   }
-}
-
-class MyTimeTest : public ::testing::Test {
- protected:
-  void TearDown() override { SetTimeSource({}); }
-};
-
-TEST_F(MyTimeTest, FormatsTheInstalledClock) {
-  // clang-format off
-  const struct { int hour, minute; const char* out; } cases[] = {
-    { 7,  3, "07:03"},
-    { 9,  5, "09:05"},
-    {23, 59, "23:59"},
-    { 0,  0, "00:00"},
-    {12,  0, "12:00"},
-    {10, 10, "10:10"},
-  };
-  // clang-format on
-  for (const auto& c : cases) {
-    SetTimeSource([&c] { return TimeOfDay{c.hour, c.minute}; });
-    EXPECT_EQ(MyTime(), c.out);
-  }
-}
-
-TEST_F(MyTimeTest, EmptySourceMeansTheLocalClock) {
-  SetTimeSource([] { return TimeOfDay{1, 2}; });
-  SetTimeSource({});
-  auto now = [] {
-    const std::time_t t = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&t, &local);
-    char buf[8];
-    std::strftime(buf, sizeof buf, "%H:%M", &local);
-    return std::string(buf);
-  };
-  // A minute may turn over between the samples.
-  const std::string before = now();
-  const std::string shown = MyTime();
-  const std::string after = now();
-  EXPECT_TRUE(shown == before || shown == after)
-      << shown << " not in [" << before << ", " << after << "]";
-}
-
-TEST(Unpacking, ReadsLittleEndianTwosComplement) {
-  // clang-format off
-  const struct { const char* bytes; int32_t out; } longs[] = {
-    {"78 56 34 12",    305419896},
-    {"FF FF FF FF",    -1},
-    {"00 00 00 80",    kMin32},
-    {"FF FF FF 7F",    kMax32},
-    {"18 FC FF FF",    -1000},
-    {"78 56 34 12 FF", 305419896},   // a fifth byte takes no part
-    // Short input: the missing high-order bytes count as 0.
-    {"",               0},
-    {"12",             0x12},
-    {"FF FF",          0xFFFF},
-    {"FF FF FF",       0xFFFFFF},
-  };
-  const struct { const char* bytes; int32_t out; } ints[] = {
-    {"E8 03",    1000},
-    {"FF FF",    -1},
-    {"00 80",    -32768},
-    {"FF 7F",    32767},
-    {"E8 03 FF", 1000},   // only two bytes take part
-    {"",         0},
-    {"FF",       255},
-  };
-  // clang-format on
-  for (const auto& c : longs) EXPECT_EQ(StrLittleToLong(Bytes(c.bytes)), c.out) << c.bytes;
-  for (const auto& c : ints) EXPECT_EQ(StrLittleToSignedInt(Bytes(c.bytes)), c.out) << c.bytes;
-}
-
-TEST(Unpacking, ShortInputIsNotReadPastItsEnd) {
-  // A view into a larger buffer whose next bytes are not zero: a read past
-  // the view would pick them up (and ASan would flag a read past a heap
-  // block when the view covers a whole allocation).
-  const std::string buffer = Bytes("01 02 FF FF FF FF");
-  EXPECT_EQ(StrLittleToLong(std::string_view(buffer).substr(0, 2)), 0x0201);
-  EXPECT_EQ(StrLittleToSignedInt(std::string_view(buffer).substr(0, 1)), 0x01);
-  const std::string exact = Bytes("01 02");
-  EXPECT_EQ(StrLittleToLong(exact), 0x0201);
-}
-
-TEST(Packing, WritesLittleEndianBytes) {
-  // clang-format off
-  const struct { int32_t in; const char* bytes; } longs[] = {
-    {1,          "01 00 00 00"},
-    {-2,         "FE FF FF FF"},
-    {305419896,  "78 56 34 12"},
-    {kMin32,     "00 00 00 80"},
-    {kMax32,     "FF FF FF 7F"},
-    {12500,      "D4 30 00 00"},
-  };
-  const struct { int32_t in; const char* bytes; } ints[] = {
-    {1000,     "E8 03"},
-    {-1,       "FF FF"},
-    {70000,    "70 11"},   // high bits dropped
-    {-32768,   "00 80"},
-    {65535,    "FF FF"},
-    {65536,    "00 00"},
-    {kMin32,   "00 00"},
-    {kMax32,   "FF FF"},
-  };
-  // clang-format on
-  for (const auto& c : longs) EXPECT_EQ(Hex(LongLittleToString(c.in)), c.bytes) << c.in;
-  for (const auto& c : ints) EXPECT_EQ(Hex(IntLittleToString(c.in)), c.bytes) << c.in;
-}
-
-TEST(Packing, EverySixteenBitValueRoundTrips) {
-  for (int32_t v = -32768; v <= 32767; ++v) {
-    const std::string bytes = IntLittleToString(v);
-    ASSERT_EQ(bytes.size(), 2u);
-    ASSERT_EQ(StrLittleToSignedInt(bytes), v);
-    ASSERT_EQ(StrLittleToLong(bytes), v & 0xFFFF);
-  }
-}
-
-TEST(Packing, ThirtyTwoBitValuesRoundTrip) {
-  std::vector<int32_t> values = {kMin32,   kMin32 + 1, -65537,     -65536, -32769, -32768,
-                                 -257,     -256,       -255,       -1,     0,      1,
-                                 255,      256,        32767,      32768,  65535,  65536,
-                                 16777215, 16777216,   kMax32 - 1, kMax32};
-  std::mt19937 rng(0x7A28E5);
-  for (int i = 0; i < 200000; ++i) values.push_back(static_cast<int32_t>(rng()));
-  for (const int32_t v : values) {
-    const std::string bytes = LongLittleToString(v);
-    ASSERT_EQ(bytes.size(), 4u);
-    ASSERT_EQ(StrLittleToLong(bytes), v);
-    // The low half is the 16-bit packing of the same value.
-    ASSERT_EQ(bytes.substr(0, 2), IntLittleToString(v));
-  }
-}
-
-namespace {
-
-int OpenDescriptors() {
-  int n = 0;
-  DIR* dir = opendir("/proc/self/fd");
-  if (!dir) return -1;
-  while (readdir(dir)) ++n;
-  closedir(dir);
-  return n;
-}
-
-std::string FileText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-}  // namespace
-
-class FileExistsTest : public ::testing::Test {
- protected:
-  void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
-  std::string path(const char* name) const { return m_dir.filePath(name).toStdString(); }
-  void write(const std::string& p, const std::string& text, mode_t mode) const {
-    { std::ofstream(p, std::ios::binary) << text; }
-    ASSERT_EQ(chmod(p.c_str(), mode), 0);
-  }
-  QTemporaryDir m_dir;
-};
-
-TEST_F(FileExistsTest, TrueOnlyForAFileThatCanBeReadAndWritten) {
-  const std::string file = path("Data.txt");
-  write(file, "1\n", 0644);
-  EXPECT_TRUE(FileExists(file));
-  EXPECT_EQ(FileText(file), "1\n");  // not truncated
-
-  EXPECT_FALSE(FileExists(""));
-  EXPECT_FALSE(FileExists(path("missing.txt")));
-  EXPECT_FALSE(FileExists(path("no-such-folder/Data.txt")));
-  EXPECT_FALSE(FileExists(m_dir.path().toStdString()));
-  // Asking must not create the file.
-  struct stat st {};
-  EXPECT_NE(stat(path("missing.txt").c_str(), &st), 0);
-}
-
-TEST_F(FileExistsTest, FalseForAReadOnlyFile) {
-  // Asked by a process that file modes bind (root may write anything).
-  ASSERT_EQ(chmod(m_dir.path().toLocal8Bit().constData(), 0755), 0);
-  const std::string readOnly = path("YDS-calibratie.txt");
-  const std::string writable = path("Data.txt");
-  write(readOnly, " 1.00000000000000E+000\n", 0444);
-  write(writable, "1\n", 0666);
-  EXPECT_EQ(RunUnprivileged([&] { return FileExists(readOnly) ? 1 : 0; }), 0);
-  EXPECT_EQ(RunUnprivileged([&] { return FileExists(writable) ? 0 : 1; }), 0);
-}
-
-TEST_F(FileExistsTest, LeavesNoFileOpen) {
-  const std::string file = path("Data.txt");
-  write(file, "1\n", 0644);
-  const int before = OpenDescriptors();
-  ASSERT_GT(before, 0);
-  for (int i = 0; i < 100; ++i) ASSERT_TRUE(FileExists(file));
-  EXPECT_FALSE(FileExists(m_dir.path().toStdString()));
-  EXPECT_EQ(OpenDescriptors(), before);
 }
