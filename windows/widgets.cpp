@@ -53,15 +53,11 @@ void TapSignals::tap(QMouseEvent* e) {
     emit doubleClicked();
 }
 
-TapLabel::TapLabel(QWidget* parent) : QLabel(parent) {
+TapLabel::TapLabel(QWidget* parent) : TappableWidget(parent) {
   setAutoFillBackground(true);
   setTextFormat(Qt::PlainText);
   setFocusPolicy(Qt::NoFocus);
 }
-
-void TapLabel::mousePressEvent(QMouseEvent* e) { taps().tap(e); }
-// The base class would run mousePressEvent again: not called on purpose.
-void TapLabel::mouseDoubleClickEvent(QMouseEvent* e) { taps().tap(e); }
 
 TouchLabel::TouchLabel(QWidget* parent, Placement placement, bool wordWrap) : TapLabel(parent) {
   setAlignment(Qt::AlignHCenter |
@@ -73,7 +69,7 @@ StaticText::StaticText(QWidget* parent) : TapLabel(parent) {
   setAlignment(Qt::AlignHCenter | Qt::AlignTop);
 }
 
-ImageKey::ImageKey(QWidget* parent) : QWidget(parent) { setFocusPolicy(Qt::NoFocus); }
+ImageKey::ImageKey(QWidget* parent) : TappableWidget(parent) { setFocusPolicy(Qt::NoFocus); }
 
 void ImageKey::setPicture(const QPixmap& picture) {
   m_picture = picture;
@@ -91,20 +87,13 @@ void ImageKey::paintEvent(QPaintEvent*) {
   }
 }
 
-void ImageKey::mousePressEvent(QMouseEvent* e) { taps().tap(e); }
-void ImageKey::mouseDoubleClickEvent(QMouseEvent* e) { taps().tap(e); }
-
-ErrorLine::ErrorLine(QWidget* parent) : QLineEdit(parent) {
+ErrorLine::ErrorLine(QWidget* parent) : TappableWidget(parent) {
   setReadOnly(true);
   setFrame(false);
   setAlignment(Qt::AlignCenter);
   setFocusPolicy(Qt::NoFocus);
   setAutoFillBackground(true);
 }
-
-// No base class calls: a tap must not place a caret or select words.
-void ErrorLine::mousePressEvent(QMouseEvent* e) { taps().tap(e); }
-void ErrorLine::mouseDoubleClickEvent(QMouseEvent* e) { taps().tap(e); }
 
 void ShowCursor(QWidget* w, bool hidden) {
   w->setCursor(hidden ? Qt::BlankCursor : Qt::ArrowCursor);

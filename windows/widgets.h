@@ -67,15 +67,23 @@ class Tappable {
   TapSignals m_taps;
 };
 
+// A Qt widget whose presses go to its tap signals, and only there: the base
+// class never sees them, so a tap places no caret and selects no text.
+template <class Widget>
+class TappableWidget : public Widget, public Tappable {
+ public:
+  using Widget::Widget;
+
+ protected:
+  void mousePressEvent(QMouseEvent* e) override { taps().tap(e); }
+  void mouseDoubleClickEvent(QMouseEvent* e) override { taps().tap(e); }
+};
+
 // Opaque text field that reacts to taps.
-class TapLabel : public QLabel, public Tappable {
+class TapLabel : public TappableWidget<QLabel> {
   Q_OBJECT
  public:
   explicit TapLabel(QWidget* parent);
-
- protected:
-  void mousePressEvent(QMouseEvent* e) override;
-  void mouseDoubleClickEvent(QMouseEvent* e) override;
 };
 
 // A touch key: text centred horizontally, at the top or centred vertically.
@@ -96,7 +104,7 @@ class StaticText : public TapLabel {
 
 // A picture key: draws its picture from the top-left corner, neither
 // stretched nor centred; greyed by the style when disabled.
-class ImageKey : public QWidget, public Tappable {
+class ImageKey : public TappableWidget<QWidget> {
   Q_OBJECT
  public:
   explicit ImageKey(QWidget* parent);
@@ -105,8 +113,6 @@ class ImageKey : public QWidget, public Tappable {
 
  protected:
   void paintEvent(QPaintEvent* e) override;
-  void mousePressEvent(QMouseEvent* e) override;
-  void mouseDoubleClickEvent(QMouseEvent* e) override;
 
  private:
   QPixmap m_picture;
@@ -114,14 +120,10 @@ class ImageKey : public QWidget, public Tappable {
 
 // The error line: a read-only, borderless line that takes no focus and
 // reports taps instead of selecting text.
-class ErrorLine : public QLineEdit, public Tappable {
+class ErrorLine : public TappableWidget<QLineEdit> {
   Q_OBJECT
  public:
   explicit ErrorLine(QWidget* parent);
-
- protected:
-  void mousePressEvent(QMouseEvent* e) override;
-  void mouseDoubleClickEvent(QMouseEvent* e) override;
 };
 
 // Draws `now` onto a control, touching only what differs from `before`

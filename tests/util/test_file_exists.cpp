@@ -1,4 +1,3 @@
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -7,19 +6,11 @@
 #include <iterator>
 #include <string>
 
+#include "support/proc_probe.h"
 #include "support/unprivileged.h"
 #include "util/file_lookup.h"
 
 namespace {
-
-int OpenDescriptors() {
-  int n = 0;
-  DIR* dir = opendir("/proc/self/fd");
-  if (!dir) return -1;
-  while (readdir(dir)) ++n;
-  closedir(dir);
-  return n;
-}
 
 std::string FileText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

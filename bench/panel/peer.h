@@ -1,0 +1,58 @@
+// The controller's side of the bench, on loopback: takes the command
+// frames with their kernel arrival times and sends status frames from
+// 127.0.0.1, or floods from the controller's or a stranger's address.
+#pragma once
+
+#include <netinet/in.h>
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "harness.h"
+
+namespace bench {
+
+int UdpSocket(const char* ip, uint16_t* port = nullptr);
+sockaddr_in Loopback(uint16_t port);
+
+// The controller's side: takes the command frames (kernel arrival times)
+// and sends status frames from 127.0.0.1.
+class Peer {
+ public:
+  Peer();
+  ~Peer();
+  Peer(const Peer&) = delete;
+  Peer& operator=(const Peer&) = delete;
+  uint16_t commandPort() const { return m_cmdPort; }
+
+  // Arrival times of the command frames in [from, to).
+  std::vector<Ns> arrivals(Ns from, Ns to = INT64_MAX);
+  void forget();
+  // First command frame at or after `from`, waiting up to `timeoutMs`.
+  std::optional<Ns> firstFrom(Ns from, int timeoutMs);
+
+  // Status frames at `rate` per second for `seconds`, X and Y changing.
+  // Returns the number sent.
+  long sendStatus(uint16_t port, double rate, double seconds);
+
+  // Random datagrams of 0..65507 bytes as fast as they go, from the
+  // controller's address or from a stranger's.
+  long flood(uint16_t port, bool fromController, double seconds);
+
+ private:
+  void receive();
+
+  int m_cmd = -1, m_status = -1, m_stranger = -1;
+  uint16_t m_cmdPort = 0;
+  uint32_t m_seq = 0;
+  std::atomic<bool> m_stop{false};
+  std::mutex m_mutex;
+  std::vector<Ns> m_arrivals;
+  std::thread m_thread;
+};
+
+}  // namespace bench

@@ -1,0 +1,34 @@
+#include "statistics.h"
+
+#include <algorithm>
+
+namespace bench {
+
+Cadence CadenceOf(const std::vector<Ns>& t) {
+  std::vector<double> gaps;
+  for (size_t i = 1; i < t.size(); ++i) gaps.push_back(static_cast<double>(t[i] - t[i - 1]) / 1e6);
+  Cadence c;
+  if (gaps.empty()) return c;
+  std::sort(gaps.begin(), gaps.end());
+  const auto at = [&](double q) {
+    return gaps[static_cast<size_t>(std::lround(q * static_cast<double>(gaps.size() - 1)))];
+  };
+  c.p50 = at(0.5);
+  c.p99 = at(0.99);
+  c.max = gaps.back();
+  return c;
+}
+
+// Largest gap, including the stretch from `from` to the first frame and
+
+double MaxGapMs(const std::vector<Ns>& t, Ns from, Ns to) {
+  Ns prev = from, worst = 0;
+  for (Ns x : t) {
+    worst = std::max(worst, x - prev);
+    prev = x;
+  }
+  worst = std::max(worst, to - prev);
+  return static_cast<double>(worst) / 1e6;
+}
+
+}  // namespace bench

@@ -1,0 +1,28 @@
+// Figures from the arrival times of command frames.
+#pragma once
+
+#include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "harness.h"
+
+namespace bench {
+
+struct Cadence {
+  double p50 = NAN, p99 = NAN, max = NAN;  // ms between command frames
+};
+Cadence CadenceOf(const std::vector<Ns>& t);
+
+// Largest gap, including the stretch from `from` to the first frame and
+// from the last frame to `to` (a program that stops sending counts).
+double MaxGapMs(const std::vector<Ns>& t, Ns from, Ns to);
+
+// Named figures in the order they were taken.
+struct Figures {
+  std::vector<std::pair<std::string, double>> rows;
+  void add(const std::string& name, double value) { rows.emplace_back(name, value); }
+};
+
+}  // namespace bench
