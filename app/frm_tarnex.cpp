@@ -3,7 +3,6 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QImage>
-#include <QPalette>
 #include <string>
 
 #include "util/event_log.h"
@@ -44,10 +43,7 @@ TFrmTarnex::~TFrmTarnex() {
 void TFrmTarnex::build() {
   setObjectName(QStringLiteral("FrmTarnex"));
   setFixedSize(960, 737);
-  setAutoFillBackground(true);
-  QPalette pal = palette();
-  pal.setColor(QPalette::Window, ToQColor(clPanelBlue));
-  setPalette(pal);
+  FillBackground(this, clPanelBlue);
 
   using K = Kind;
   using P = Panel;

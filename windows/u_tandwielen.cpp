@@ -10,10 +10,7 @@ TFrmTandwielen::TFrmTandwielen(Panel& panel) : QWidget(nullptr, kBaseFlags), m_p
   afterEvent = [this] { redraw(); };
   setObjectName(QStringLiteral("FrmTandwielen"));
   setFixedSize(428, 82);
-  setAutoFillBackground(true);
-  QPalette pal = palette();
-  pal.setColor(QPalette::Window, ToQColor(clPanelBlue));
-  setPalette(pal);
+  FillBackground(this, clPanelBlue);
 
   using T = TandwielenView;
   auto button = [this](const char* name, QRect rect, int fontPx, ControlView T::*view,

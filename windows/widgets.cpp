@@ -5,6 +5,7 @@
 #include <QGroupBox>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPalette>
 #include <QStyle>
 #include <QStyleHints>
 #include <QStyleOption>
@@ -26,6 +27,13 @@ QColor ToQColor(const Color& c) {
     case Color::Rgb: break;
   }
   return QColor(c.r, c.g, c.b);
+}
+
+void FillBackground(QWidget* w, const Color& colour) {
+  w->setAutoFillBackground(true);
+  QPalette pal = w->palette();
+  pal.setColor(QPalette::Window, ToQColor(colour));
+  w->setPalette(pal);
 }
 
 TapTracker::Tap TapTracker::press(unsigned long timestampMs, QPoint pos) {

@@ -20,6 +20,9 @@ QColor ToQColor(const Color& c);
 // The neutral grey of clScrollBar: clearly apart from lime, orange, yellow.
 inline constexpr QRgb kScrollBarGrey = 0xFFC8C8C8;
 
+// Fills the widget's background with `colour` (the panel windows' blue).
+void FillBackground(QWidget* w, const Color& colour);
+
 // Tells a first tap from the second tap of a double tap on one control.
 // Qt's own double-click detection allows only a few pixels between the two
 // touches, too little for a gloved finger, and it may hand the second touch
