@@ -26,8 +26,20 @@ void ValueText::paintEvent(QPaintEvent* e) {
   }
   QPainter p(this);
   const QRect area = e->rect();
+  if (m_layout.clipped) p.setClipRect(m_layout.contents);
   for (const Placed& g : m_layout.placed)
-    if (!g.glyph->image.isNull() && area.intersects(g.rect())) p.drawImage(g.at, g.glyph->image);
+    if (!g.glyph->image.isNull() && area.intersects(g.rect()) &&
+        (!m_layout.clipped || m_layout.contents.contains(g.rect())))
+      p.drawImage(g.at, g.glyph->image);
+  if (m_layout.cut.empty()) return;
+  p.setPen(palette().color(foregroundRole()));
+  for (const Cut& c : m_layout.cut) {
+    QGlyphRun run;
+    run.setRawFont(c.font);
+    run.setGlyphIndexes({c.index});
+    run.setPositions({c.at});
+    p.drawGlyphRun(QPointF(0, 0), run);
+  }
 }
 
 void ValueText::changeEvent(QEvent* e) {
@@ -90,18 +102,27 @@ bool ValueText::layOut() {
   const ValueFont* vf = ValueFontFor(m_fontId, font());
   std::optional<Line> line = vf ? vf->place(t) : std::nullopt;
   if (!line) line = ShapeLine(t, font());
-  if (line->advance > r.width()) return false;  // clipped: the label's own way
+  // Wider than the box: centred all the same and cut at the contents, as
+  // the label cuts its text.
+  const bool clipped = line->advance > r.width();
   // More than could all be kept at once.
   if (line->glyphs.size() > GlyphImages::kMaxImages) return false;
   const QPointF origin(r.x() + (r.width() - line->advance) / 2, r.y());
   l.placed.clear();
+  l.cut.clear();
+  // Positions in 1/64 px, cut as the text engine cuts them: the line's
+  // start towards zero first (left of the box it is negative), then each
+  // glyph's place in the line.
+  const int origin64 = static_cast<int>(origin.x() * 64);
   for (const Line::Glyph& glyph : line->glyphs) {
-    // Positions in 1/64 px, cut as the text engine cuts them.
-    const QPointF at = origin + glyph.position;
-    const int x64 = static_cast<int>(at.x() * 64), y64 = static_cast<int>(at.y() * 64);
+    const int x64 = origin64 + static_cast<int>(glyph.position.x() * 64);
+    const int y64 = static_cast<int>((origin.y() + glyph.position.y()) * 64);
     const GlyphImages::Image& g =
         images.get(glyph.font, m_fontId, colour, bg, glyph.index, x64 & 63, y64 & 63);
     l.placed.push_back({&g, QPoint(x64 >> 6, y64 >> 6) + g.offset});
+    const QRect ink = l.placed.back().rect();
+    if (clipped && !g.image.isNull() && r.intersects(ink) && !r.contains(ink))
+      l.cut.push_back({glyph.font, glyph.index, QPointF(x64 / 64.0, y64 / 64.0)});
   }
   // Ink of neighbours in one pixel blends differently from one outline.
   for (std::size_t i = 0; i < l.placed.size(); ++i) {
@@ -115,6 +136,7 @@ bool ValueText::layOut() {
   l.colour = colour;
   l.background = bg;
   l.generation = images.generation();
+  l.clipped = clipped;
   m_layoutValid = true;
   return true;
 }

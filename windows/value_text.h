@@ -5,7 +5,8 @@
 // which made each status frame's repaint costly. A ValueText lays its text
 // out as a label does and copies each glyph from an image that the same
 // painter call rendered once, at the same sub-pixel offset and colour, so
-// the pixels are those of the plain label. A disabled box, or one whose
+// the pixels are those of the plain label, also for a text wider than the
+// box (centred and cut, as the label cuts it). A disabled box, or one whose
 // glyphs would touch each other, draws as a plain label. The images are
 // kept in GlyphImages (glyph_images.h), the places of a value's glyphs come
 // from its font's table (value_font.h).
@@ -16,6 +17,8 @@
 #pragma once
 
 #include <QPoint>
+#include <QPointF>
+#include <QRawFont>
 #include <vector>
 
 #include "windows/glyph_images.h"
@@ -47,6 +50,13 @@ class ValueText : public StaticText {
     QRect rect() const { return {at, glyph->image.size()}; }
     bool operator==(const Placed&) const = default;
   };
+  // A glyph that the box's edge cuts, drawn as the label draws it: the
+  // engine's coverage at a cut differs from a whole glyph's.
+  struct Cut {
+    QRawFont font;
+    quint32 index = 0;
+    QPointF at;
+  };
   // The glyphs of a text as laid out for one box look: valid while the
   // text, font, contents, colours and the images' generation stay.
   struct Layout {
@@ -55,7 +65,9 @@ class ValueText : public StaticText {
     QRect contents;
     QRgb colour = 0, background = 0;
     unsigned generation = 0;
+    bool clipped = false;  // wider than the contents
     std::vector<Placed> placed;
+    std::vector<Cut> cut;  // placed too, for the region a new text repaints
   };
   // Lays out the current text into m_layout unless it is still valid;
   // false when the box must draw as a plain label.

@@ -40,7 +40,9 @@ TEST(ValueText, GlyphImagesGiveThePlainLabelsPixels) {
   const Box boxes[] = {
       {{452, 110},
        {"+000.000", "-001.000", "+123.456", "-987.654", "+090.000", "-000.001", "+888.888",
-        "+111.111", "-710.117"}},
+        "+111.111", "-710.117",
+        // Beyond the box: a status position is an int32 of micrometres.
+        "+1000.000", "-1000.000", "+2147483.647", "-2147483.648", "+0012345.678"}},
       {{207, 110}, {"005", "050", "500", "123"}},  // the feed rate
   };
   const Color colours[] = {clLime, clRed, clMedGray, clGray, clWhite};
