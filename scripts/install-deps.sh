@@ -35,6 +35,8 @@ test=(
   tshark
   # the broker the status publishing tests start, and their certificates
   mosquitto openssl
+  # the short soak's scripted taps
+  xdotool
 )
 deb=(
   "${run[@]}" "${screen[@]}"

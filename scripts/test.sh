@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks the formatting, builds, and runs every
-# test twice: once as built, once under AddressSanitizer +
-# UndefinedBehaviorSanitizer; then builds and checks the Debian packages,
-# boots them in a Debian 12 guest, and runs each fuzz target for a short
-# while.
+# test twice: once as built (then a four-minute soak of the panel), once
+# under AddressSanitizer + UndefinedBehaviorSanitizer; then builds and
+# checks the Debian packages, boots them in a Debian 12 guest, and runs
+# each fuzz target for a short while.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 bash "$here/scripts/install-deps.sh"
@@ -11,6 +11,9 @@ bash "$here/scripts/check-format.sh"
 
 bash "$here/scripts/build.sh" "$here/build"
 (cd "$here/build" && ctest --output-on-failure --timeout 300 -j2)
+# Four minutes of the soak: prints its figures, fails only if the panel dies
+# or stops sending command frames.
+bash "$here/bench/soak/run-soak.sh" 240 "$here/build"
 
 bash "$here/scripts/build.sh" "$here/build-san" -DTARNEX_SANITIZE=ON
 (cd "$here/build-san" && \

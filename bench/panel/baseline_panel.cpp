@@ -2,7 +2,11 @@
 // panel's I/O. Same window size, a few labels, one UDP socket that reads and
 // decodes status frames from the controller, one that sends a 29-byte frame
 // every 50 ms on a precise timer. Reads the same Tarnex.ini as the panel.
+//
+// With --readout it is the plain Qt readout instead: six 96 px labels, each
+// set to its axis's position for every status frame.
 #include <QApplication>
+#include <QCoreApplication>
 #include <QHostAddress>
 #include <QLabel>
 #include <QNetworkDatagram>
@@ -11,6 +15,7 @@
 #include <QUdpSocket>
 #include <QWidget>
 #include <array>
+#include <cmath>
 #include <cstdint>
 
 namespace {
@@ -47,6 +52,21 @@ int main(int argc, char** argv) {
   }
   auto* shown = new QLabel(&window);
   shown->setGeometry(100, 48, 400, 30);
+  const bool readout = QCoreApplication::arguments().contains(QStringLiteral("--readout"));
+  std::array<QLabel*, 6> values{};
+  if (readout) {
+    QFont digits("Arial");
+    digits.setPixelSize(96);
+    for (int i = 0; i < 6; ++i) {
+      auto* l = new QLabel(&window);
+      l->setFont(digits);
+      l->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+      l->setAutoFillBackground(true);
+      l->setStyleSheet(QStringLiteral("background: black; color: lime"));
+      l->setGeometry(78, 48 + 115 * i, 452, 110);
+      values[static_cast<size_t>(i)] = l;
+    }
+  }
 
   Status status;
   QUdpSocket rcv;
@@ -59,6 +79,12 @@ int main(int argc, char** argv) {
       status.error = static_cast<uint8_t>(b[25]);
       status.spindle = static_cast<uint8_t>(b[26]);
       status.feed = static_cast<uint8_t>(b[27]);
+      if (readout) {
+        for (size_t i = 0; i < 6; ++i) {
+          const double mm = status.pos[i] / 1000.0;
+          values[i]->setText(QString::asprintf("%c%07.3f", mm < 0 ? '-' : '+', std::fabs(mm)));
+        }
+      }
     }
   });
   rcv.bind(QHostAddress::AnyIPv4, localPort);

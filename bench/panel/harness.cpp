@@ -1,9 +1,13 @@
 #include "harness.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -12,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 
 extern char** environ;
 
@@ -105,6 +110,35 @@ pid_t StartXvfb(const std::string& logDir, std::string* display) {
   if (number.empty()) Die("Xvfb did not start (see " + logDir + "/Xvfb.log)");
   *display = ":" + number;
   return pid;
+}
+
+pid_t StartFlooder(const char* fromIp, uint16_t port, int niceness, double seconds) {
+  std::vector<unsigned char> buf(65507);
+  std::mt19937 rng(static_cast<unsigned>(port) * 31 + static_cast<unsigned>(niceness));
+  for (auto& b : buf) b = static_cast<unsigned char>(rng());
+  const pid_t pid = fork();
+  if (pid < 0) Die("fork");
+  if (pid > 0) return pid;
+  // The child: system calls only, nothing the parent's threads may hold.
+  alarm(static_cast<unsigned>(seconds) + 30);
+  setpriority(PRIO_PROCESS, 0, niceness);
+  const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  sockaddr_in from{};
+  from.sin_family = AF_INET;
+  inet_pton(AF_INET, fromIp, &from.sin_addr);
+  if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0) _exit(1);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(port);
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  std::uniform_int_distribution<int> size(0, 65507);
+  const Ns end = Now() + static_cast<Ns>(seconds * 1e9);
+  for (unsigned n = 0; Now() < end; ++n) {
+    buf[1] = static_cast<unsigned char>(n);
+    sendto(fd, buf.data(), static_cast<size_t>(size(rng)), MSG_DONTWAIT,
+           reinterpret_cast<const sockaddr*>(&to), sizeof to);
+  }
+  _exit(0);
 }
 
 Burners::Burners(int n) {

@@ -32,6 +32,10 @@ void Stop(pid_t pid);
 // An Xvfb on a free display; returns its pid and sets *display (":N").
 pid_t StartXvfb(const std::string& logDir, std::string* display);
 
+// A process that sends random datagrams of 0..65507 bytes from `fromIp` to
+// 127.0.0.1:`port` as fast as they go, for `seconds`, at `niceness`.
+pid_t StartFlooder(const char* fromIp, uint16_t port, int niceness, double seconds);
+
 // `n` processes that spin until destroyed (at most a minute).
 class Burners {
  public:

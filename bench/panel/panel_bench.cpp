@@ -2,22 +2,32 @@
 // run, under the same loopback controller peer. Prints one line per figure:
 // the panel's value, the baseline's, and their ratio.
 //
-//   bench_panel TARNEX BASELINE ASSETS_DIR
+//   bench_panel TARNEX BASELINE ASSETS_DIR          the comparison (~2 min)
+//   bench_panel moving TARNEX BASELINE ASSETS_DIR   six axes moving at 20 Hz: the
+//       panel beside a program that shows nothing and a plain Qt readout
+//   bench_panel hostile TARNEX ASSETS_DIR [SECONDS] random datagrams from the
+//       controller's address and a stranger's (default 30 s per flood)
+//   bench_panel soak TARNEX ASSETS_DIR SECONDS      panel, moving controller and
+//       scripted taps (xdotool); exits 1 only if the panel dies or goes quiet
 //
 // Everything stays on loopback: the peer plays the controller on 127.0.0.1,
 // the stranger of the flood sends from 127.0.0.2. Bounded in time (about
 // two minutes) and stops by itself.
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "harness.h"
@@ -31,6 +41,8 @@ namespace {
 
 struct Setup {
   std::string program;
+  std::vector<std::string> args;
+  bool offscreen = false;  // Qt's offscreen platform instead of the Xvfb
   std::string display;
   std::string assets;
   std::string logDir;
@@ -61,9 +73,12 @@ class Run {
         << "RemotePort=" << m_peer.commandPort() << "\n"
         << "LocalPort=" << m_port << "\n";
     m_started = Now();
-    m_pid = Spawn({m_setup.program}, m_dir,
-                  {{"DISPLAY", m_setup.display},
-                   {"QT_QPA_PLATFORM", std::nullopt},
+    std::vector<std::string> argv{m_setup.program};
+    argv.insert(argv.end(), m_setup.args.begin(), m_setup.args.end());
+    using Env = std::optional<std::string>;
+    m_pid = Spawn(argv, m_dir,
+                  {{"DISPLAY", m_setup.offscreen ? Env() : Env(m_setup.display)},
+                   {"QT_QPA_PLATFORM", m_setup.offscreen ? Env("offscreen") : Env()},
                    {"WAYLAND_DISPLAY", std::nullopt},
                    {"XAUTHORITY", std::nullopt}},
                   m_setup.logDir + "/" + m_name + ".log");
@@ -170,11 +185,196 @@ Figures Measure(const Setup& setup, Peer& peer, const std::string& name) {
   return f;
 }
 
+// CPU of a program while all six axes move at 20 Hz.
+double MovingCpu(const Setup& setup, Peer& peer, const std::string& name, double seconds) {
+  Run r(setup, peer, name);
+  if (!r.start()) Die(name + " sent no command frame within 20 s (see its log)");
+  peer.sendStatus(r.port(), 20, 3.0, 6);  // settle: glyphs made, windows drawn
+  const Ns t0 = Now(), c0 = CpuNs(r.pid());
+  peer.sendStatus(r.port(), 20, seconds, 6);
+  const Ns t1 = Now(), c1 = CpuNs(r.pid());
+  if (!r.alive()) Die(name + " did not survive");
+  r.stop();
+  peer.forget();
+  return 100.0 * static_cast<double>(c1 - c0) / static_cast<double>(t1 - t0);
+}
+
+int Moving(Setup setup, Peer& peer, const std::string& tarnex, const std::string& baseline) {
+  const double seconds = 20;
+  setup.program = tarnex;
+  const double panel = MovingCpu(setup, peer, "tarnex", seconds);
+  setup.program = baseline;
+  const double nothing = MovingCpu(setup, peer, "nothing", seconds);
+  setup.args = {"--readout"};
+  const double readout = MovingCpu(setup, peer, "readout", seconds);
+  std::printf("six axes moving at 20 Hz, %.0f s each, under Xvfb (%% of a core)\n", seconds);
+  std::printf("%-40s %8.2f\n", "tarnex", panel);
+  std::printf("%-40s %8.2f\n", "plain Qt readout (six 96 px QLabels)", readout);
+  std::printf("%-40s %8.2f\n", "a program that shows nothing", nothing);
+  std::printf("%-40s %8.2f\n", "tarnex / plain readout", panel / readout);
+  std::printf("%-40s %8.2f\n", "tarnex / shows nothing", panel / nothing);
+  return 0;
+}
+
+// The command cadence while random datagrams flood the panel's port from
+// the controller's address, a stranger's, or both, on the Qt offscreen
+// platform; a recorder (the peer) stamps the command frames on arrival.
+int Hostile(Setup setup, Peer& peer, double seconds) {
+  setup.offscreen = true;
+  Run r(setup, peer, "tarnex");
+  if (!r.start()) Die("tarnex sent no command frame within 20 s (see its log)");
+  struct Flood {
+    const char* name;
+    std::vector<const char*> from;
+    int niceness;
+  };
+  const Flood floods[] = {
+      {"none (control)", {}, 19},
+      {"a stranger (127.0.0.3) only", {"127.0.0.3"}, 19},
+      {"the controller's address only", {"127.0.0.1"}, 19},
+      {"both", {"127.0.0.1", "127.0.0.3"}, 19},
+      {"both, flooders at normal priority", {"127.0.0.1", "127.0.0.3"}, 0},
+  };
+  std::printf("%-40s %12s %10s %10s\n", "flood (random 0-65507 bytes, unthrottled)", "largest gap",
+              "gaps>60ms", "frames");
+  for (const Flood& f : floods) {
+    peer.sendStatus(r.port(), 20, 1.0);  // back to a good status between floods
+    std::vector<pid_t> flooders;
+    const Ns t0 = Now();
+    for (const char* ip : f.from)
+      flooders.push_back(StartFlooder(ip, r.port(), f.niceness, seconds));
+    SleepUntil(t0 + static_cast<Ns>(seconds * 1e9));
+    const Ns t1 = Now();
+    for (pid_t p : flooders) Stop(p);
+    const std::vector<Ns> a = peer.arrivals(t0, t1);
+    std::printf("%-40s %9.1f ms %10d %10zu\n", f.name, MaxGapMs(a, t0, t1),
+                GapsOver(a, t0, t1, 60.0), a.size());
+    std::fflush(stdout);
+    if (!r.alive()) Die("tarnex did not survive the flood");
+  }
+  std::printf("%-40s %9.1f MiB\n", "RSS after the floods", RssMiB(r.pid()));
+  r.stop();
+  return 0;
+}
+
+// Centres of keys and boxes in the main window, and what a tap there does
+// to the soak: digits, entry keys, axis selection, the preview and the
+// absolute/relative keys; nothing that zeroes an axis or quits.
+constexpr struct {
+  int x, y;
+} kSoakTaps[] = {
+    {670, 292}, {751, 292}, {832, 212}, {832, 372}, {710, 372}, {913, 212}, {42, 103}, {751, 132},
+    {670, 212}, {913, 132}, {41, 333},  {913, 291}, {791, 49},  {913, 372}, {41, 218}, {304, 103},
+};
+
+std::string WindowOf(pid_t pid, const Setup& setup) {
+  const std::string out = setup.logDir + "/xdotool-window";
+  const pid_t p =
+      Spawn({"/usr/bin/xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid)}, "",
+            {{"DISPLAY", setup.display}}, out);
+  waitpid(p, nullptr, 0);
+  std::ifstream in(out);
+  std::string id;
+  std::getline(in, id);
+  return id;
+}
+
+int Soak(Setup setup, Peer& peer, double seconds) {
+  Run r(setup, peer, "tarnex");
+  if (!r.start()) Die("tarnex sent no command frame within 20 s (see its log)");
+  const bool canTap = access("/usr/bin/xdotool", X_OK) == 0;
+  std::string window;
+  for (int i = 0; canTap && window.empty() && i < 20; ++i) {
+    window = WindowOf(r.pid(), setup);
+    if (window.empty()) SleepMs(500);
+  }
+  if (window.empty())
+    std::fprintf(stderr, "bench_panel: no taps (%s)\n",
+                 canTap ? "the panel's window was not found" : "xdotool is not installed");
+
+  // The controller moves all six axes at 20 Hz for the whole soak.
+  std::atomic<bool> done{false};
+  std::thread motion([&] {
+    while (!done) peer.sendStatus(r.port(), 20, 1.0, 6);
+  });
+
+  const double window_s = seconds >= 1200 ? 600 : 60;
+  const Ns start = Now();
+  const Ns end = start + static_cast<Ns>(seconds * 1e9);
+  std::vector<double> hours, rss;
+  Ns windowStart = start, cpuStart = CpuNs(r.pid());
+  double largest = 0;
+  long taps = 0;
+  int over = 0;
+  std::printf("%-10s %12s %10s %8s %10s\n", "minutes", "largest gap", "gaps>60ms", "CPU %",
+              "RSS MiB");
+  for (Ns tick = start + 1000000000; tick <= end && r.alive(); tick += 1000000000) {
+    SleepUntil(tick);
+    if (!window.empty()) {
+      const auto& t = kSoakTaps[taps++ % std::size(kSoakTaps)];
+      const pid_t p = Spawn({"/usr/bin/xdotool", "mousemove", "--window", window,
+                             std::to_string(t.x), std::to_string(t.y), "click", "1"},
+                            "", {{"DISPLAY", setup.display}}, setup.logDir + "/xdotool.log");
+      waitpid(p, nullptr, 0);
+    }
+    if ((tick - start) % 10000000000 == 0) {
+      hours.push_back(static_cast<double>(tick - start) / 3.6e12);
+      rss.push_back(RssMiB(r.pid()));
+    }
+    if (tick - windowStart >= static_cast<Ns>(window_s * 1e9) || tick + 1000000000 > end) {
+      const std::vector<Ns> a = peer.arrivals(windowStart, tick);
+      const double gap = MaxGapMs(a, windowStart, tick);
+      const int n = GapsOver(a, windowStart, tick, 60.0);
+      const Ns cpu = CpuNs(r.pid());
+      std::printf(
+          "%4.0f-%-5.0f %9.1f ms %10d %8.2f %10.2f\n",
+          static_cast<double>(windowStart - start) / 6e10, static_cast<double>(tick - start) / 6e10,
+          gap, n,
+          100.0 * static_cast<double>(cpu - cpuStart) / static_cast<double>(tick - windowStart),
+          RssMiB(r.pid()));
+      std::fflush(stdout);
+      largest = std::max(largest, gap);
+      over += n;
+      windowStart = tick;
+      cpuStart = cpu;
+      peer.forget();
+    }
+  }
+  done = true;
+  motion.join();
+  const bool alive = r.alive();
+  const bool answers = alive && peer.firstFrom(Now(), 2000).has_value();
+  // The first minute makes the glyph images and fills the caches.
+  std::vector<double> h2, r2;
+  for (std::size_t i = 0; i < hours.size(); ++i)
+    if (hours[i] * 60 >= 1.0) {
+      h2.push_back(hours[i]);
+      r2.push_back(rss[i]);
+    }
+  std::printf(
+      "soak: %.0f s, %ld taps, largest gap %.1f ms, %d gaps over 60 ms, RSS slope %.2f MiB/h "
+      "(after the first minute), panel %s\n",
+      seconds, taps, largest, over, Slope(h2, r2),
+      answers ? "alive and answering"
+      : alive ? "alive but silent"
+              : "gone");
+  r.stop();
+  return answers ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: bench_panel TARNEX BASELINE ASSETS_DIR\n");
+  const std::string mode = argc > 1 ? argv[1] : "";
+  const bool known = (mode == "moving" && argc == 5) ||
+                     (mode == "hostile" && (argc == 4 || argc == 5)) ||
+                     (mode == "soak" && argc == 5) || argc == 4;
+  if (!known) {
+    std::fprintf(stderr,
+                 "usage: bench_panel TARNEX BASELINE ASSETS_DIR\n"
+                 "       bench_panel moving TARNEX BASELINE ASSETS_DIR\n"
+                 "       bench_panel hostile TARNEX ASSETS_DIR [SECONDS]\n"
+                 "       bench_panel soak TARNEX ASSETS_DIR SECONDS\n");
     return 2;
   }
   signal(SIGPIPE, SIG_IGN);
@@ -189,8 +389,28 @@ int main(int argc, char** argv) {
     return s;
   };
   Setup setup;
-  setup.assets = absolute(argv[3]);
   setup.logDir = logTmpl;
+  if (mode == "hostile" || mode == "soak") {
+    setup.assets = absolute(argv[3]);
+    setup.program = absolute(argv[2]);
+    const double seconds = argc == 5 ? std::atof(argv[4]) : 30.0;
+    if (!(seconds > 0)) Die("SECONDS must be above 0");
+    const pid_t xvfb = mode == "soak" ? StartXvfb(setup.logDir, &setup.display) : -1;
+    Peer peer;
+    const int rc = mode == "soak" ? Soak(setup, peer, seconds) : Hostile(setup, peer, seconds);
+    Stop(xvfb);
+    std::printf("(logs in %s)\n", setup.logDir.c_str());
+    return rc;
+  }
+  if (mode == "moving") {
+    setup.assets = absolute(argv[4]);
+    const pid_t xvfb = StartXvfb(setup.logDir, &setup.display);
+    Peer peer;
+    const int rc = Moving(setup, peer, absolute(argv[2]), absolute(argv[3]));
+    Stop(xvfb);
+    return rc;
+  }
+  setup.assets = absolute(argv[3]);
   const pid_t xvfb = StartXvfb(setup.logDir, &setup.display);
 
   Peer peer;

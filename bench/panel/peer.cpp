@@ -83,7 +83,7 @@ std::optional<Ns> Peer::firstFrom(Ns from, int timeoutMs) {
   return std::nullopt;
 }
 
-long Peer::sendStatus(uint16_t port, double rate, double seconds) {
+long Peer::sendStatus(uint16_t port, double rate, double seconds, int axes) {
   const sockaddr_in to = Loopback(port);
   const Ns start = Now();
   const Ns end = start + static_cast<Ns>(seconds * 1e9);
@@ -94,8 +94,14 @@ long Peer::sendStatus(uint16_t port, double rate, double seconds) {
     SleepUntil(tick);
     const long due = static_cast<long>((static_cast<double>(tick - start) / 1e9) * rate) + 1;
     for (; sent < due; ++sent) {
-      Put32(frame + 1, static_cast<uint32_t>(m_seq * 7 % 2000000));
-      Put32(frame + 5, static_cast<uint32_t>(-static_cast<int32_t>(m_seq * 3 % 900000)));
+      if (axes <= 2) {
+        Put32(frame + 1, static_cast<uint32_t>(m_seq * 7 % 2000000));
+        Put32(frame + 5, static_cast<uint32_t>(-static_cast<int32_t>(m_seq * 3 % 900000)));
+      } else {
+        // Every axis at its own speed, all within the boxes' +-999.999.
+        for (uint32_t i = 0; i < 6; ++i)
+          Put32(frame + 1 + 4 * i, (m_seq * (137 + 61 * i)) % 1998000 - 999000);
+      }
       ++m_seq;
       sendto(m_status, frame, sizeof frame, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
     }

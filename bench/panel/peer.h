@@ -35,9 +35,10 @@ class Peer {
   // First command frame at or after `from`, waiting up to `timeoutMs`.
   std::optional<Ns> firstFrom(Ns from, int timeoutMs);
 
-  // Status frames at `rate` per second for `seconds`, X and Y changing.
+  // Status frames at `rate` per second for `seconds`, X and Y changing
+  // (X beyond the boxes now and then), or all six axes when `axes` is 6.
   // Returns the number sent.
-  long sendStatus(uint16_t port, double rate, double seconds);
+  long sendStatus(uint16_t port, double rate, double seconds, int axes = 2);
 
   // Random datagrams of 0..65507 bytes as fast as they go, from the
   // controller's address or from a stranger's.

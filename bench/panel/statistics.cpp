@@ -31,4 +31,33 @@ double MaxGapMs(const std::vector<Ns>& t, Ns from, Ns to) {
   return static_cast<double>(worst) / 1e6;
 }
 
+int GapsOver(const std::vector<Ns>& t, Ns from, Ns to, double ms) {
+  const Ns limit = static_cast<Ns>(ms * 1e6);
+  Ns prev = from;
+  int n = 0;
+  for (Ns x : t) {
+    n += x - prev > limit;
+    prev = x;
+  }
+  return n + (to - prev > limit);
+}
+
+double Slope(const std::vector<double>& x, const std::vector<double>& y) {
+  const std::size_t n = std::min(x.size(), y.size());
+  if (n < 2) return NAN;
+  double mx = 0, my = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    mx += x[i];
+    my += y[i];
+  }
+  mx /= static_cast<double>(n);
+  my /= static_cast<double>(n);
+  double sxy = 0, sxx = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    sxy += (x[i] - mx) * (y[i] - my);
+    sxx += (x[i] - mx) * (x[i] - mx);
+  }
+  return sxx > 0 ? sxy / sxx : NAN;
+}
+
 }  // namespace bench

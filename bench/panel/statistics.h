@@ -18,6 +18,10 @@ Cadence CadenceOf(const std::vector<Ns>& t);
 // Largest gap, including the stretch from `from` to the first frame and
 // from the last frame to `to` (a program that stops sending counts).
 double MaxGapMs(const std::vector<Ns>& t, Ns from, Ns to);
+// Gaps longer than `ms`, counted the same way.
+int GapsOver(const std::vector<Ns>& t, Ns from, Ns to, double ms);
+// Least-squares slope of y over x.
+double Slope(const std::vector<double>& x, const std::vector<double>& y);
 
 // Named figures in the order they were taken.
 struct Figures {
