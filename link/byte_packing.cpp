@@ -1,18 +1,20 @@
 #include "link/byte_packing.h"
 
 #include <algorithm>
-#include <cstdio>
 
 std::string BytesView(std::string_view InpStr, int32_t NCh) {
   if (NCh <= 0) return {};
   const std::size_t count = std::min(InpStr.size(), static_cast<std::size_t>(NCh));
-  std::string out;
-  out.reserve(count * 5);
+  // "%4u:" a byte, written by hand: this runs for every status frame.
+  std::string out(count * 5, ' ');
   for (std::size_t i = 0; i < count; ++i) {
-    char piece[8];
-    const int n = std::snprintf(
-        piece, sizeof piece, "%4u:", static_cast<unsigned>(static_cast<unsigned char>(InpStr[i])));
-    out.append(piece, static_cast<std::size_t>(n));
+    unsigned b = static_cast<unsigned char>(InpStr[i]);
+    char* p = out.data() + i * 5 + 3;
+    p[1] = ':';
+    do {
+      *p-- = static_cast<char>('0' + b % 10);
+      b /= 10;
+    } while (b != 0);
   }
   return out;
 }

@@ -30,9 +30,14 @@ int32_t RoundToInt32(double value) {
 }
 
 std::string FStr(int32_t Getal) {
-  char buf[16];
-  const int n = std::snprintf(buf, sizeof buf, "%7d", Getal);
-  return std::string(buf, static_cast<std::size_t>(n));
+  // As "%7d", without printf's cost: the diagnose boxes take several of
+  // these for every status frame.
+  char digits[16];
+  const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, Getal);
+  const std::size_t n = ec == std::errc() ? static_cast<std::size_t>(end - digits) : 0;
+  std::string text(n < 7 ? 7 - n : 0, ' ');
+  text.append(digits, n);
+  return text;
 }
 
 namespace {

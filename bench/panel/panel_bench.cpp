@@ -235,20 +235,21 @@ int Hostile(Setup setup, Peer& peer, double seconds) {
       {"both", {"127.0.0.1", "127.0.0.3"}, 19},
       {"both, flooders at normal priority", {"127.0.0.1", "127.0.0.3"}, 0},
   };
-  std::printf("%-40s %12s %10s %10s\n", "flood (random 0-65507 bytes, unthrottled)", "largest gap",
-              "gaps>60ms", "frames");
+  std::printf("%-40s %12s %10s %10s %12s\n", "flood (random 0-65507 bytes, unthrottled)",
+              "largest gap", "gaps>60ms", "frames", "panel CPU %");
   for (const Flood& f : floods) {
     peer.sendStatus(r.port(), 20, 1.0);  // back to a good status between floods
     std::vector<pid_t> flooders;
-    const Ns t0 = Now();
+    const Ns t0 = Now(), c0 = CpuNs(r.pid());
     for (const char* ip : f.from)
       flooders.push_back(StartFlooder(ip, r.port(), f.niceness, seconds));
     SleepUntil(t0 + static_cast<Ns>(seconds * 1e9));
-    const Ns t1 = Now();
+    const Ns t1 = Now(), c1 = CpuNs(r.pid());
     for (pid_t p : flooders) Stop(p);
     const std::vector<Ns> a = peer.arrivals(t0, t1);
-    std::printf("%-40s %9.1f ms %10d %10zu\n", f.name, MaxGapMs(a, t0, t1),
-                GapsOver(a, t0, t1, 60.0), a.size());
+    std::printf("%-40s %9.1f ms %10d %10zu %12.1f\n", f.name, MaxGapMs(a, t0, t1),
+                GapsOver(a, t0, t1, 60.0), a.size(),
+                100.0 * static_cast<double>(c1 - c0) / static_cast<double>(t1 - t0));
     std::fflush(stdout);
     if (!r.alive()) Die("tarnex did not survive the flood");
   }
