@@ -144,8 +144,8 @@ TEST_F(HoleCircleTest, NoTapReplacesAMoveNotYetMade) {
   StatusFrame moving;
   moving.feed = 1;
   receive(moving);
-  for (const ControlView* key : {&strip().ButtGatStap, &strip().ButtVorigGat,
-                                 &strip().ButtVolgendGat, &strip().TbxDiameter})
+  for (const ControlView* key :
+       {&strip().ButtGatStap, &strip().ButtVorigGat, &strip().ButtVolgendGat, &strip().TbxDiameter})
     EXPECT_FALSE(key->enabled) << key->text;
   EXPECT_TRUE(strip().ButtGatExit.enabled);
   sound.Clear();
@@ -199,8 +199,7 @@ TEST_F(HoleCircleTest, RefusalsDingAndSayWhyInTheErrorLine) {
       {"a diameter of 0", "4", "0", nullptr, false, "Diameter opgeven"},
       {"a negative diameter", "4", "-5", nullptr, false, "Diameter opgeven"},
       {"stepping without a diameter", "4", nullptr, nullptr, true, "Diameter opgeven"},
-      {"a centre that puts hole 1 past +999.999", "4", "20", "990.001", false,
-       "Gat buiten bereik"},
+      {"a centre that puts hole 1 past +999.999", "4", "20", "990.001", false, "Gat buiten bereik"},
       {"a diameter that does", "4", "600", "700", false, "Gat buiten bereik"},
   };
   for (const Case& c : cases) {
@@ -228,8 +227,7 @@ TEST_F(HoleCircleTest, RefusalsDingAndSayWhyInTheErrorLine) {
     EXPECT_EQ(tick().zetVoedingAan, 0);
     if (opens) {
       // The field kept its value.
-      EXPECT_TRUE(strip().TbxDiameter.text == "+000.000" ||
-                  strip().TbxMiddenX.text == "+000.000");
+      EXPECT_TRUE(strip().TbxDiameter.text == "+000.000" || strip().TbxMiddenX.text == "+000.000");
     } else {
       EXPECT_FALSE(strip().window.visible);
     }
