@@ -24,6 +24,10 @@ bool GearStripOpen(const PanelState& s) { return s.TandwielMode; }
 
 bool PatternOpen(const PanelState& s) { return s.PatroonMode != pmGeen; }
 
+bool HoleCircleOpen(const PanelState& s) { return s.PatroonMode == pmGatencirkel; }
+
+bool DivisionArcOpen(const PanelState& s) { return s.PatroonMode == pmDeling; }
+
 StripOpening GearStripOpening(const PanelState& s) {
   // While the strip is open the target holds a tooth angle, not a number
   // of teeth: re-opening from it would cut a different gear.
@@ -60,11 +64,9 @@ bool HoleStepKeysEnabled(const PanelState& s) {
   return HoleFieldsEnabled(s) && !s.ZetVoedingAan && s.StartAntwoorden == 0;
 }
 
-bool HoleFieldsEnabled(const PanelState& s) {
-  return s.PatroonMode == pmGatencirkel && !s.VoedingIsAan;
-}
+bool HoleFieldsEnabled(const PanelState& s) { return HoleCircleOpen(s) && !s.VoedingIsAan; }
 
-bool ArcFieldsEnabled(const PanelState& s) { return s.PatroonMode == pmDeling && !s.VoedingIsAan; }
+bool ArcFieldsEnabled(const PanelState& s) { return DivisionArcOpen(s) && !s.VoedingIsAan; }
 
 bool FeedModeKeyLocked(const PanelState& s) { return s.TandwielMode || PatternOpen(s); }
 

@@ -25,6 +25,9 @@ bool ZeroingSelectsAxis(const PanelState& s);
 bool GearStripOpen(const PanelState& s);
 // A pattern window is open: the keypad fills in the pattern.
 bool PatternOpen(const PanelState& s);
+// Which one: the hole circle, or the arc window beside the gear strip.
+bool HoleCircleOpen(const PanelState& s);
+bool DivisionArcOpen(const PanelState& s);
 
 // What a double tap on the R value box does.
 enum class StripOpening {

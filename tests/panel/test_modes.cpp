@@ -242,6 +242,8 @@ TEST(ModePredicates, Patterns) {
     s.ZetVoedingAan = c.startPending;
     s.StartAntwoorden = c.answers;
     EXPECT_EQ(PatternOpen(s), c.open);
+    EXPECT_EQ(HoleCircleOpen(s), c.pattern == pmGatencirkel);
+    EXPECT_EQ(DivisionArcOpen(s), c.pattern == pmDeling);
     EXPECT_EQ(KeypadEnabled(s), c.keypad);
     EXPECT_EQ(AbsRelEnabled(s), c.absRel);
     EXPECT_EQ(EntrySetsTarget(s), c.entryIsTarget);

@@ -330,6 +330,16 @@ TEST_F(HoleCircleTest, TheArmedDoubleTapOpensFromTheYBoxForY) {
   EXPECT_EQ(p.view().main.TbxYval.fg, clLime);
 }
 
+// The diagnose window's "Terug" raises what lay on top before it opened:
+// the circle, not the panel under it.
+TEST_F(HoleCircleTest, TerugOfTheDiagnoseWindowPutsTheCircleBackOnTop) {
+  Panel& p = open("4");
+  p.TbxPreViewDblClick();
+  p.ButtHideClick();
+  EXPECT_EQ(strip().window.style, WindowStyle::StayOnTop);
+  EXPECT_EQ(p.view().main.window.style, WindowStyle::Normal);
+}
+
 // The message of a refusal outlives the "Ok" of the next status frames for
 // its blink ticks; a controller error or the lost link replaces it at once.
 TEST_F(HoleCircleTest, ARefusalsMessageStaysUntilItHasBeenSeen) {
