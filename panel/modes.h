@@ -1,8 +1,8 @@
 // Which keys the modes allow: the gear strip (TandwielMode), the pattern
 // windows (PatroonMode), a running feed (VoedingIsAan), the feed mode and
-// the hand-wheel limit. These predicates
-// are the only code that reads those fields to decide whether a key is
-// allowed or enabled; a new mode changes this file and its table test.
+// the hand-wheel limit. These predicates are the only code that reads
+// those fields to decide whether a key is allowed or enabled; a new mode
+// changes this file and its table test.
 // Panel::ShowModes() draws their answers onto the keys after every handler
 // that changes a mode.
 #pragma once
