@@ -189,47 +189,43 @@ TEST_F(HoleCircleTest, RefusalsDingAndSayWhyInTheErrorLine) {
     const char* holes;
     const char* diameter;  // nullptr: no diameter given
     const char* centreX;   // nullptr: the default
+    bool centreFirst;      // the centre before the diameter
     bool stepTap;          // the refusal comes from the step key
     const char* message;
   };
+  // clang-format off
   const Case cases[] = {
-      {"fewer than two holes", "1.5", nullptr, nullptr, false, "Aantal gaten opgeven"},
-      {"no holes", "0", nullptr, nullptr, false, "Aantal gaten opgeven"},
-      {"a negative count", "-4", nullptr, nullptr, false, "Aantal gaten opgeven"},
-      {"a diameter of 0", "4", "0", nullptr, false, "Diameter opgeven"},
-      {"a negative diameter", "4", "-5", nullptr, false, "Diameter opgeven"},
-      {"stepping without a diameter", "4", nullptr, nullptr, true, "Diameter opgeven"},
-      {"a centre that puts hole 1 past +999.999", "4", "20", "990.001", false, "Gat buiten bereik"},
-      {"a diameter that does", "4", "600", "700", false, "Gat buiten bereik"},
+      {"fewer than two holes",          "1.5", nullptr, nullptr,   false, false, "Aantal gaten opgeven"},
+      {"no holes",                      "0",   nullptr, nullptr,   false, false, "Aantal gaten opgeven"},
+      {"a negative count",              "-4",  nullptr, nullptr,   false, false, "Aantal gaten opgeven"},
+      {"a diameter of 0",               "4",   "0",     nullptr,   false, false, "Diameter opgeven"},
+      {"a negative diameter",           "4",   "-5",    nullptr,   false, false, "Diameter opgeven"},
+      {"stepping without a diameter",   "4",   nullptr, nullptr,   false, true,  "Diameter opgeven"},
+      {"a centre past +999.999 - r",    "4",   "20",    "990.001", false, false, "Gat buiten bereik"},
+      {"a diameter that does the same", "4",   "600",   "700",     true,  false, "Gat buiten bereik"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Panel& p = open(c.holes);
     const bool opens = PatternOpen(p.state());
-    if (c.diameter && c.centreX) {
-      // The centre first, then the diameter that carries a hole out;
-      // or the other way round: whichever comes second is refused.
-      if (std::string(c.what).find("diameter that") != std::string::npos) {
-        fill(c.centreX, &Panel::TbxMiddenXClick);
-        fill(c.diameter, &Panel::TbxDiameterClick);
-      } else {
-        fill(c.diameter, &Panel::TbxDiameterClick);
-        fill(c.centreX, &Panel::TbxMiddenXClick);
-      }
-    } else if (c.diameter) {
-      fill(c.diameter, &Panel::TbxDiameterClick);
-    } else if (c.stepTap) {
+    if (c.centreFirst) fill(c.centreX, &Panel::TbxMiddenXClick);
+    if (c.diameter) fill(c.diameter, &Panel::TbxDiameterClick);
+    if (c.centreX && !c.centreFirst) fill(c.centreX, &Panel::TbxMiddenXClick);
+    if (c.stepTap) {
       sound.Clear();
       p.ButtGatStapClick();
     }
+    // Only the last tap is refused; the box it aimed at keeps its value.
     EXPECT_EQ(sound.events, ding());
     EXPECT_EQ(p.view().main.TbxError.text, c.message);
     EXPECT_EQ(tick().zetVoedingAan, 0);
-    if (opens) {
-      // The field kept its value.
-      EXPECT_TRUE(strip().TbxDiameter.text == "+000.000" || strip().TbxMiddenX.text == "+000.000");
-    } else {
+    if (!opens) {
       EXPECT_FALSE(strip().window.visible);
+    } else if (c.centreX && !c.centreFirst) {
+      EXPECT_EQ(strip().TbxMiddenX.text, "+000.000");
+    } else {
+      EXPECT_EQ(strip().TbxDiameter.text, "+000.000");
     }
   }
 }
