@@ -8,15 +8,23 @@
 #include "util/event_log.h"
 #include "windows/pictures.h"
 #include "windows/u_diagnose.h"
+#include "windows/u_patronen.h"
 #include "windows/u_tandwielen.h"
 #include "windows/value_text.h"
 #include "windows/widgets.h"
 
 TFrmTarnex::TFrmTarnex(Panel& panel, TFrmTandwielen& tandwielen, TFrmDiagnose& diagnose)
-    : QWidget(nullptr, kBaseFlags), m_panel(panel), m_tandwielen(tandwielen), m_diagnose(diagnose) {
+    : QWidget(nullptr, kBaseFlags),
+      m_panel(panel),
+      m_tandwielen(tandwielen),
+      m_diagnose(diagnose),
+      m_gatencirkel(std::make_unique<TFrmGatencirkel>(panel)),
+      m_deling(std::make_unique<TFrmDeling>(panel)) {
   build();
   m_tandwielen.afterEvent = [this] { redrawAll(); };
   m_diagnose.afterEvent = [this] { redrawAll(); };
+  m_gatencirkel->afterEvent = [this] { redrawAll(); };
+  m_deling->afterEvent = [this] { redrawAll(); };
   m_frameTimer.setSingleShot(true);
   connect(&m_frameTimer, &QTimer::timeout, this, &TFrmTarnex::redrawAll);
 
@@ -67,9 +75,9 @@ void TFrmTarnex::build() {
              &P::ButtSDblClick);
 
   addControl(w, "TbxXval", K::Value, {78, 48, 452, 110}, 96, false, &M::TbxXval, &P::TbxXvalClick,
-             nullptr);
+             &P::TbxXvalDblClick);
   addControl(w, "TbxYval", K::Value, {78, 163, 452, 110}, 96, false, &M::TbxYval, &P::TbxYvalClick,
-             nullptr);
+             &P::TbxYvalDblClick);
   addControl(w, "TbxZval", K::Value, {78, 278, 452, 110}, 96, false, &M::TbxZval, &P::TbxZvalClick,
              nullptr);
   addControl(w, "TbxDval", K::Value, {78, 393, 452, 110}, 96, false, &M::TbxDval, &P::TbxDvalClick,
@@ -273,7 +281,9 @@ bool TFrmTarnex::onScreen() const {
   if (!m_drawnView) return false;
   const PanelView& now = m_panel.view();
   const PanelView& drawn = *m_drawnView;
-  if (drawn.main != now.main || drawn.tandwielen != now.tandwielen) return false;
+  if (drawn.main != now.main || drawn.tandwielen != now.tandwielen ||
+      drawn.gatencirkel != now.gatencirkel || drawn.deling != now.deling)
+    return false;
   // The service window's counters change with every tick and frame; while
   // it is hidden only its window state matters (it catches up when shown).
   if (!now.diagnose.window.visible && !m_diagnose.isVisible())
@@ -318,6 +328,8 @@ void TFrmTarnex::redrawAll() {
   // Shown after the panel, so that a window that opens lies above it.
   m_diagnose.redraw();
   m_tandwielen.redraw();
+  m_gatencirkel->redraw();
+  m_deling->redraw();
   m_drawnView = m_panel.view();
   m_sinceRedraw.start();
   ++m_redraws;

@@ -13,6 +13,7 @@
 #include <QPoint>
 #include <QTimer>
 #include <QWidget>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -22,13 +23,16 @@
 class QGroupBox;
 class TFrmDiagnose;
 class TFrmTandwielen;
+class TFrmGatencirkel;
+class TFrmDeling;
 class ImageKey;
 
 class TFrmTarnex : public QWidget {
   Q_OBJECT
  public:
   // The two other windows must exist first: the start sequence uses them.
-  // Binds the picture loading, runs panel.FormCreate() and draws the view.
+  // Creates the two pattern windows, binds the picture loading, runs
+  // panel.FormCreate() and draws the view.
   TFrmTarnex(Panel& panel, TFrmTandwielen& tandwielen, TFrmDiagnose& diagnose);
   ~TFrmTarnex() override;
 
@@ -38,8 +42,12 @@ class TFrmTarnex : public QWidget {
   static constexpr QPoint kGroupClientOrigin{2, 16};
   static constexpr Qt::WindowFlags kBaseFlags = Qt::Window | Qt::FramelessWindowHint;
 
-  // Draws all three windows from the view (only what changed).
+  // Draws all windows from the view (only what changed).
   void redrawAll();
+
+  // The hole circle and the gear strip's arc window, hidden until opened.
+  TFrmGatencirkel& gatencirkel() { return *m_gatencirkel; }
+  TFrmDeling& deling() { return *m_deling; }
 
   static constexpr int kFrameIntervalMs = 20;
   // A redraw within the display interval; none when the view is as drawn.
@@ -97,6 +105,8 @@ class TFrmTarnex : public QWidget {
   Panel& m_panel;
   TFrmTandwielen& m_tandwielen;
   TFrmDiagnose& m_diagnose;
+  std::unique_ptr<TFrmGatencirkel> m_gatencirkel;
+  std::unique_ptr<TFrmDeling> m_deling;
 
   std::vector<Bound> m_bound;
   std::vector<GroupChild> m_groupChildren;

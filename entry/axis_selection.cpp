@@ -32,8 +32,16 @@ void Panel::valueBoxClick(t_Axis axis) {
   SelectAxis(axis);
 }
 
-void Panel::TbxXvalClick() { valueBoxClick(AxX); }
-void Panel::TbxYvalClick() { valueBoxClick(AxY); }
+void Panel::TbxXvalClick() {
+  if (s.DblClk) return TbxXvalDblClick();
+  valueBoxClick(AxX);
+}
+
+void Panel::TbxYvalClick() {
+  if (s.DblClk) return TbxYvalDblClick();
+  valueBoxClick(AxY);
+}
+
 void Panel::TbxZvalClick() { valueBoxClick(AxZ); }
 void Panel::TbxDvalClick() { valueBoxClick(AxD); }
 
@@ -132,6 +140,8 @@ void Panel::TbxRvalDblClick() {
   // The tooth angles are R targets: make sure they go out for R, also when
   // the window was opened by the armed double tap, which skips selecting R.
   if (s.ActieveAs != AxR) activateAxis(AxR);
+  s.DelingBoog = 360000;  // the plain strip: a whole gear from 0
+  s.DelingStart = 0;
   SetAantalTanden(RoundToInt32(s.DoelPositie / 1000.0));
   s.TandwielMode = true;
   s.VoedingIndex = 6;

@@ -1,4 +1,5 @@
 // Keypad handlers: digits first offer themselves as slot keys.
+#include "panel/modes.h"
 #include "panel/panel.h"
 #include "util/number_text.h"
 
@@ -7,7 +8,9 @@ void Panel::AddToInvoer(const std::string& Cijfer) {
   if (ApplyEntryKey(s.Entry, Cijfer) == KeyOutcome::Refused) Sound_Ding();
   s.InvoerGetal = EntryValue(s.Entry);
   v.main.TbxPreview.text = FormatS33(s.InvoerGetal);
-  s.DoelPositie = RoundToInt32(s.InvoerGetal * 1000.0);
+  // A value typed for a pattern is no target: the machine's start key must
+  // not send an axis to a diameter.
+  if (EntrySetsTarget(s)) s.DoelPositie = RoundToInt32(s.InvoerGetal * 1000.0);
   HighlightAbsRel(true);
 }
 

@@ -17,6 +17,7 @@ void Panel::TimerBlinkTimer() {
     --s.ZeroAll;
   }
   s.Blink = !s.Blink;
+  if (s.MeldingTicks > 0 && --s.MeldingTicks == 0) s.Melding = mdGeen;
   SpindleBlinkSteps();
 }
 
@@ -53,6 +54,14 @@ void Panel::HideCursors(bool Hide) {
   t.window.cursorHidden = Hide;
   for (ControlView* c :
        {&t.ButtVorigeTand, &t.ButtVolgendeTand, &t.TbxTandTeMaken, &t.TbxAantalTanden})
+    c->cursorHidden = Hide;
+  auto& g = v.gatencirkel;
+  auto& d = v.deling;
+  g.window.cursorHidden = d.window.cursorHidden = Hide;
+  for (ControlView* c :
+       {&g.TbxDiameter, &g.TbxMiddenX, &g.TbxMiddenY, &g.TbxStartHoek, &g.ButtVorigGat,
+        &g.ButtVolgendGat, &g.TbxGatNummer, &g.TbxAantalGaten, &g.ButtGatStap, &g.ButtGatExit,
+        &d.TbxBoog, &d.TbxBoogStart, &d.ButtBoogKlaar})
     c->cursorHidden = Hide;
   m.TbxError.cursorHidden = true;
 }

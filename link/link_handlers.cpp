@@ -42,6 +42,9 @@ std::string Panel::BuildCommandFrame() {
   const AxisCommand axis = ConvertAxisCommand(s);
   const CommandFrame f = MakeCommandFrame(s, axis, SpindelControl());
   if (axis.edit2) v.diagnose.Edit2 = FStr(*axis.edit2);
+  // One frame's worth of status may be on its way before the controller
+  // takes the start, the next one shows the move.
+  if (s.ZetVoedingAan) s.StartAntwoorden = 2;
   s.ZetVoedingAan = false;
   return EncodeCommandFrame(f);
 }
@@ -146,6 +149,7 @@ void Panel::applyStatusFrame(const StatusFrame& f, std::string_view m) {
   }
   s.SpindelIsAan = f.spindle == 1;
   s.VoedingIsAan = f.feed == 1;
+  if (s.StartAntwoorden > 0) --s.StartAntwoorden;
 
   dv.TbxMsgIn = BytesView(m.substr(32), 10);
   dv.TbxSnelX = FormatS31(f.snelX / status::kSpeedScale);

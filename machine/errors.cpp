@@ -5,7 +5,18 @@
 
 void Panel::FoutBericht(uint8_t code) {
   m_shownErrorCode = code;
+  // The next status frame's "Ok" would wipe a refusal's message before it
+  // could be read; a controller error or the lost link does wipe it.
+  if (code == 0 && s.Melding != mdGeen) return ToonFout(MeldingText(s.Melding));
+  s.Melding = mdGeen;
+  s.MeldingTicks = 0;
   ToonFout(ErrorText(code));
+}
+
+void Panel::PanelBericht(t_Melding melding) {
+  s.Melding = melding;
+  s.MeldingTicks = kMeldingTicks;
+  ToonFout(MeldingText(melding));
 }
 
 void Panel::ToonFout(const std::string& text) {

@@ -64,3 +64,14 @@ std::string ErrorText(uint8_t code) {
     default: return "Onbekende fout";
   }
 }
+
+std::string MeldingText(t_Melding melding) {
+  switch (melding) {
+    case mdGeen: break;
+    case mdAantalGaten: return "Aantal gaten opgeven";
+    case mdDiameter: return "Diameter opgeven";
+    case mdGatBuitenBereik: return "Gat buiten bereik";
+    case mdBoogBuitenBereik: return "Boog buiten bereik";
+  }
+  return "";
+}

@@ -20,3 +20,5 @@ const char* VoedingModeCaption(t_VoedingMode mode);
 
 // The operator's text for a controller error code.
 std::string ErrorText(uint8_t code);
+// The text of one of the panel's own messages.
+std::string MeldingText(t_Melding melding);

@@ -66,8 +66,11 @@ void Panel::ButtOpslaanClick() {
 void Panel::ButtHideClick() {
   Sound_Click();
   v.diagnose.window.visible = false;
+  // Back on top goes what lay on top before: an open strip, not the panel.
   if (GearStripOpen(s))
     v.tandwielen.window.style = WindowStyle::StayOnTop;
-  else
+  else if (!HoleCircleOpen(s))
     v.main.window.style = WindowStyle::StayOnTop;
+  if (HoleCircleOpen(s)) v.gatencirkel.window.style = WindowStyle::StayOnTop;
+  if (DivisionArcOpen(s)) v.deling.window.style = WindowStyle::StayOnTop;
 }

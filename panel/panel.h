@@ -1,11 +1,11 @@
 // The main panel's behaviour: every handler of the main window and of the
-// two auxiliary windows, working on one PanelState and writing the looks
+// auxiliary windows, working on one PanelState and writing the looks
 // of the controls into one PanelView. No widgets here: the Qt windows call
 // these handlers and draw the view. This folder is the bottom of the
 // program: it includes only util/, and everything else builds on it.
 //
 // Path of a tap: a Tappable widget (windows/widgets) -> its window
-//   (app/frm_tarnex, windows/u_tandwielen, windows/u_diagnose) calls the
+//   (app/frm_tarnex, windows/u_tandwielen, windows/u_diagnose ...) calls the
 //   handler (entry/, machine/, panel/*_logic.cpp: ButtXClick, Butt5Click
 //   ...) -> the handler asks panel/modes whether the key is allowed, changes
 //   PanelState and PanelView; ShowModes() enables the keys the modes allow
@@ -24,7 +24,7 @@
 //   panel/*_logic.cpp     gear-cutting and diagnose window handlers
 //   link/                 SetupUDP, TimerSendMessageTimer, UdpRcvReceive, errors
 //   entry/                keypad, axis selection, save/recall, highlighting, timers
-//   machine/              spindle, coolant, feed, error line
+//   machine/              spindle, coolant, feed, error line, pattern windows
 //   storage/              data and calibration files
 #pragma once
 
@@ -183,6 +183,10 @@ class Panel {
   uint8_t shownErrorCode() const { return m_shownErrorCode; }
   void ToonFout(const std::string& text);
   void TbxErrorClick();
+  // A refusal's message: shown in the error line for kMeldingTicks blink
+  // ticks, unless the controller reports an error or the link is lost.
+  void PanelBericht(t_Melding melding);
+  static constexpr int32_t kMeldingTicks = 10;
 
   // --- files (a write returns false when the file was not written)
   void ReadData();
@@ -197,6 +201,23 @@ class Panel {
   void ButtVolgendeTandClick();
   void ButtExitClick();
   void TimerUpdateTandwielenTimer();
+
+  // --- pattern windows: a hole circle on X/Y, divisions over an arc of R
+  void TbxXvalDblClick();
+  void TbxYvalDblClick();
+  void TbxDiameterClick();
+  void TbxMiddenXClick();
+  void TbxMiddenYClick();
+  void TbxStartHoekClick();
+  void ButtVorigGatClick();
+  void ButtVolgendGatClick();
+  void ButtGatStapClick();
+  void ButtGatExitClick();
+  void TbxTandTeMakenClick();
+  void TbxTandTeMakenDblClick();
+  void TbxBoogClick();
+  void TbxBoogStartClick();
+  void ButtBoogKlaarClick();
 
   // --- diagnose window
   void CbxDiagnoseChange(bool checked);
@@ -231,6 +252,13 @@ class Panel {
   void valueBoxClick(t_Axis axis);
   void letterClick(t_Axis axis);
   void zeroAxis(t_Axis axis);
+  void openHoleCircle(t_Axis axis);
+  // A field of the hole circle takes the entry, unless that spoils the circle.
+  void holeField(int32_t PanelState::*field);
+  void showHoleCircle();
+  void showArc();
+  // The tooth's target on an arc other than the plain full circle from 0.
+  void showDivisionTarget();
   // One row per axis, X to S: its position in the state, its value box.
   struct AxisRow {
     t_Axis axis;

@@ -124,9 +124,39 @@ struct TandwielenView {
   friend bool operator==(const TandwielenView&, const TandwielenView&) = default;
 };
 
+// The hole circle: four boxes that take the entry (diameter, centre X and
+// Y, angle of hole 1), the hole k of N, and the key that moves the next
+// axis there. Over the feed and spindle groups: never over a value box.
+struct GatencirkelView {
+  WindowView window{"Gatencirkel", 592, 492, false, WindowStyle::Normal, true};
+  ControlView TbxDiameter{"+000.000", clBlack, clRed};
+  ControlView TbxMiddenX{"+000.000", clBlack, clRed};
+  ControlView TbxMiddenY{"+000.000", clBlack, clRed};
+  ControlView TbxStartHoek{"+000.000", clBlack, clRed};
+  ControlView ButtVorigGat{"<", clDefault, clBlack};
+  ControlView ButtVolgendGat{">", clDefault, clBlack};
+  ControlView TbxGatNummer{"001", clBlack, clRed};
+  ControlView TbxAantalGaten{"002", clBlack, clRed};
+  ControlView ButtGatStap{"Stap X", clDefault, clBlack};
+  ControlView ButtGatExit{"Exit", clDefault, clBlack};
+  friend bool operator==(const GatencirkelView&, const GatencirkelView&) = default;
+};
+
+// The gear strip's companion: the arc its teeth are spread over and the
+// angle of the first one. Over the spindle group, beside the strip.
+struct DelingView {
+  WindowView window{"Deling", 592, 652, false, WindowStyle::Normal, true};
+  ControlView TbxBoog{"+360.000", clBlack, clRed};
+  ControlView TbxBoogStart{"+000.000", clBlack, clRed};
+  ControlView ButtBoogKlaar{"Klaar", clDefault, clBlack};
+  friend bool operator==(const DelingView&, const DelingView&) = default;
+};
+
 struct PanelView {
   MainView main;
   DiagnoseView diagnose;
   TandwielenView tandwielen;
+  GatencirkelView gatencirkel;
+  DelingView deling;
   friend bool operator==(const PanelView&, const PanelView&) = default;
 };

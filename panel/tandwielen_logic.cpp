@@ -15,6 +15,7 @@ void Panel::Display() {
   if (s.AantalTanden <= 0) return;  // only reached after a successful opening
   // Division first, then the multiplication, in extended precision: the
   // angles must match the machine's own dividing tables.
+  if (s.DelingBoog != 360000 || s.DelingStart != 0) return showDivisionTarget();
   const long double step = 360.0L / static_cast<long double>(s.AantalTanden);
   s.Hoek = static_cast<double>(step * static_cast<long double>(s.TandTeMaken - 1));
   SetR_asDoelPositie(s.Hoek);
@@ -39,6 +40,8 @@ void Panel::ButtVorigeTandClick() {
 void Panel::ButtExitClick() {
   Sound_Click();
   v.tandwielen.window.visible = false;
+  v.deling.window.visible = false;  // its arc belongs to this strip
+  s.PatroonMode = pmGeen;
   v.main.window.style = WindowStyle::SystemStayOnTop;
   Display();
   s.TandwielMode = false;

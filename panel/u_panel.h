@@ -19,6 +19,18 @@ enum t_VoedingMode : uint8_t { vmNummeriek = 0, vmWiel, vmHandmatig };
 enum t_SpindelDir : uint8_t { spDirNormal = 0, spDirReverse };
 enum t_SpindelMode : uint8_t { spModeSlow = 0, spModeFast };
 enum t_SpindelBrake : uint8_t { spFree = 0, spBrake };
+// Which pattern window is open: none, the hole circle on X/Y, or the arc of
+// the gear strip's divisions on R.
+enum t_PatroonMode : uint8_t { pmGeen = 0, pmGatencirkel, pmDeling };
+// The panel's own messages in the error line, numbered apart from the
+// controller's error codes (machine/machine_rules.h has their texts).
+enum t_Melding : uint8_t {
+  mdGeen = 0,
+  mdAantalGaten = 1,       // fewer than two holes entered
+  mdDiameter = 2,          // a diameter of 0 or below
+  mdGatBuitenBereik = 3,   // a hole beyond +-999.999 mm
+  mdBoogBuitenBereik = 4,  // an arc of 0 or below, or over 360 degrees
+};
 
 inline constexpr uint16_t RemotePort = 8888;  // controller's UDP port (default)
 inline constexpr uint16_t LocalPort = 9999;   // our status-frame port (default)
@@ -83,6 +95,27 @@ struct PanelState {
   int32_t AantalTanden = 0;
   int32_t TandTeMaken = 0;
   double Hoek = 0.0;
+
+  // Pattern windows. Lengths in micrometres, angles in millidegrees.
+  t_PatroonMode PatroonMode = pmGeen;
+  // The gear strip's teeth spread over an arc from a start angle; a full
+  // circle from 0 is the plain strip. Reset each time the strip opens.
+  int32_t DelingBoog = 360000;
+  int32_t DelingStart = 0;
+  // Hole circle: N holes, hole k next, and the axis its next step moves.
+  int32_t AantalGaten = 0;
+  int32_t GatNummer = 0;
+  t_Axis GatAs = AxX;
+  int32_t GatDiameter = 0;
+  int32_t GatMiddenX = 0, GatMiddenY = 0;
+  int32_t GatStartHoek = 0;
+  // Status frames still to come after a frame that carried a start: until
+  // then the controller may not yet report the move it was asked for.
+  int32_t StartAntwoorden = 0;
+
+  // A panel message in the error line and the blink ticks it stays for.
+  t_Melding Melding = mdGeen;
+  int32_t MeldingTicks = 0;
 };
 
 // Clamps Waarde into [Laagste, Hoogste].

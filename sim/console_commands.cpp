@@ -47,6 +47,7 @@ std::string StartText(StartOutcome outcome) {
     case StartOutcome::kWheelMode: return "start refused: feed mode is Wiel (hand wheel)";
     case StartOutcome::kErrorRaised: return "start refused: an error is pending";
     case StartOutcome::kNoFeed: return "start refused: the feed of the active axis is 0";
+    case StartOutcome::kBusy: return "start refused: a move is running";
   }
   return {};
 }

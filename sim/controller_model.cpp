@@ -87,6 +87,8 @@ StartOutcome ControllerModel::startFeed() {
   StartOutcome outcome = StartOutcome::kStarted;
   if (m_error != 0) {
     outcome = StartOutcome::kErrorRaised;
+  } else if (m_feedRunning) {
+    outcome = StartOutcome::kBusy;
   } else if (!validAxis(m_activeAxis)) {
     outcome = StartOutcome::kNoAxis;
   } else if (m_voedingMode == 1) {
@@ -126,10 +128,17 @@ void ControllerModel::tick(double dtMs) {
   if (std::abs(remaining) <= rate * dtMs + kArrivalSlack) {
     m_position[axis] = heldTarget(axis);
     stopFeed();
+    m_arrivals.push_back({axis, RoundToInt32(m_position[axis])});
     return;
   }
   m_velocity[axis] = std::copysign(rate, remaining);
   m_position[axis] += m_velocity[axis] * dtMs;
+}
+
+std::vector<Arrival> ControllerModel::takeArrivals() {
+  std::vector<Arrival> taken;
+  taken.swap(m_arrivals);
+  return taken;
 }
 
 double ControllerModel::stepsPerMicron(uint8_t axis) const {

@@ -5,6 +5,9 @@
 // controller reports. The UDP transport (sim_link.h) and the stdin console
 // (console_commands.h) drive it; tests drive it directly.
 //
+// One start request moves one axis, the active one, to its target; a start
+// while a move runs is refused, so no move is cut short by the next.
+//
 // Units: each axis is held in the units its status field reports.
 //   X, Z     micrometres; targets in micrometres, feed in mm/min.
 //   R        steps (0.15 per millidegree); targets in steps, feed in steps/s.
@@ -22,6 +25,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "link/frames.h"
 
@@ -43,6 +47,15 @@ enum class StartOutcome : uint8_t {
   kWheelMode,    // feed mode "Wiel": the hand wheel moves the axis
   kErrorRaised,  // an error code is pending until the panel clears it
   kNoFeed,       // the active axis' feed is 0: it would never arrive
+  kBusy,         // a move runs: one axis at a time, each to the end
+};
+
+// A move that reached its target: the axis and where it stands, in the
+// units its status field reports.
+struct Arrival {
+  uint8_t axis = kSimNoAxis;
+  int32_t position = 0;
+  bool operator==(const Arrival&) const = default;
 };
 
 struct SimCounters {
@@ -75,6 +88,8 @@ class ControllerModel {
 
   // Advances motion and key display by dtMs milliseconds.
   void tick(double dtMs);
+  // The moves that arrived since the last call, oldest first.
+  std::vector<Arrival> takeArrivals();
 
   StatusFrame status() const;
   // The next status datagram for the transport, or nothing while silent.
@@ -136,6 +151,7 @@ class ControllerModel {
   uint32_t m_wheelCount = 0;  // wraps like the 32-bit field
   uint8_t m_keys = 0;
   double m_keyShowLeftMs = 0.0;
+  std::vector<Arrival> m_arrivals;
   LinkFault m_linkFault = LinkFault::kNone;
   std::size_t m_statusLength = kStatusFrameSize;
   SimCounters m_counters;

@@ -89,9 +89,11 @@ int main(int argc, char** argv) {
           "address.\n\n"
           "Byte 11 zeroes that axis, byte 14 clears the error, byte 15 (or `start`) moves the\n"
           "active axis to its target at the commanded feed; the feed shows as running until\n"
-          "it arrives. X, Z: um and mm/min. R: steps and steps/s. Y, D, S: commanded in steps\n"
-          "and steps/s, reported in um while fake mode is 0 (divided by --steps-per-micron)\n"
-          "and in steps while it is 1. Frames of the wrong length or start byte are counted\n"
+          "it arrives, and each arrival prints a line (\"arrived X 12500\"). One move at a\n"
+          "time: a start while the feed runs is refused. X, Z: um and mm/min. R: steps and\n"
+          "steps/s. Y, D, S: commanded in steps and steps/s, reported in um while fake mode\n"
+          "is 0 (divided by --steps-per-micron) and in steps while it is 1. Frames of the wrong "
+          "length or start byte are counted\n"
           "and ignored.\n\n") +
       QString::fromLatin1(kConsoleHelp).trimmed());
   parser.addHelpOption();
@@ -135,6 +137,13 @@ int main(int argc, char** argv) {
   SimLink link(model, config);
   QString error;
   if (!link.start(&error)) Fail(error);
+
+  QObject::connect(&link, &SimLink::arrived, &app, [](quint8 axis, qint32 position) {
+    static constexpr const char* kNames[] = {"-", "X", "Y", "Z", "D", "R", "S"};
+    PrintLine(stdout, QStringLiteral("arrived %1 %2")
+                          .arg(QLatin1String(axis <= kSimS ? kNames[axis] : "?"))
+                          .arg(position));
+  });
 
   QuitSignals quitSignals;
   QObject::connect(&quitSignals, &QuitSignals::received, &app,

@@ -59,6 +59,7 @@ void SimLink::onTimer() {
   const double elapsedMs = static_cast<double>(m_sinceTick.nsecsElapsed()) / 1e6;
   m_sinceTick.restart();
   m_model.tick(elapsedMs);
+  for (const Arrival& a : m_model.takeArrivals()) emit arrived(a.axis, a.position);
   const std::optional<std::string> status = m_model.takeStatusDatagram();
   if (!status) return;
   const QByteArray bytes(status->data(), static_cast<qsizetype>(status->size()));

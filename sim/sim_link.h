@@ -41,6 +41,8 @@ class SimLink : public QObject {
   // After the model has taken the datagram.
   void datagramReceived();
   void statusSent();
+  // A move reached its target (axis 1..6, position in status units).
+  void arrived(quint8 axis, qint32 position);
 
  private:
   void readPendingDatagrams();

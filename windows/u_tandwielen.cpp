@@ -35,6 +35,11 @@ TFrmTandwielen::TFrmTandwielen(Panel& panel) : QWidget(nullptr, kBaseFlags), m_p
   button("ButtVolgendeTand", {88, 4, 75, 75}, 85, &T::ButtVolgendeTand,
          &Panel::ButtVolgendeTandClick);
   number("TbxTandTeMaken", {170, 4, 129, 74}, 67, &T::TbxTandTeMaken);
+  // A double tap on the tooth box opens the arc of the teeth.
+  auto& toothTaps = static_cast<StaticText*>(m_bound.back().widget)->taps();
+  connect(&toothTaps, &TapSignals::clicked, this, [this] { forward(&Panel::TbxTandTeMakenClick); });
+  connect(&toothTaps, &TapSignals::doubleClicked, this,
+          [this] { forward(&Panel::TbxTandTeMakenDblClick); });
   auto* van = new QLabel(QStringLiteral("van"), this);
   van->setObjectName(QStringLiteral("Label1"));
   van->setFont(ArialPx(21, true));

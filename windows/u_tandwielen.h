@@ -1,5 +1,6 @@
 // The gear-cutting window: a strip with previous/next tooth, the tooth and
-// teeth counts and an exit key. Shows the TandwielenView, forwards its keys
+// teeth counts (a double tap on the tooth opens the arc window) and an exit
+// key. Shows the TandwielenView, forwards its keys
 // and its 10 ms tick to the Panel. Shown only when the view says so.
 #pragma once
 

@@ -77,6 +77,26 @@ StaticText::StaticText(QWidget* parent) : TapLabel(parent) {
   setAlignment(Qt::AlignHCenter | Qt::AlignTop);
 }
 
+FieldBox::FieldBox(QWidget* parent, const QString& caption) : StaticText(parent) {
+  setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
+  setContentsMargins(0, 0, 0, 8);
+  auto* label = new QLabel(caption, this);
+  label->setObjectName(QStringLiteral("caption"));
+  label->setFont(ArialPx(21, true));
+  label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+  QPalette white = label->palette();
+  white.setColor(QPalette::WindowText, Qt::white);
+  label->setPalette(white);
+  label->setAttribute(Qt::WA_TransparentForMouseEvents);
+  label->setGeometry(0, 4, 0, 26);
+}
+
+void FieldBox::resizeEvent(QResizeEvent* e) {
+  StaticText::resizeEvent(e);
+  if (auto* label = findChild<QLabel*>(QStringLiteral("caption"), Qt::FindDirectChildrenOnly))
+    label->setGeometry(0, 4, width(), 26);
+}
+
 ImageKey::ImageKey(QWidget* parent) : TappableWidget(parent) { setFocusPolicy(Qt::NoFocus); }
 
 void ImageKey::setPicture(const QPixmap& picture) {

@@ -105,6 +105,17 @@ class StaticText : public TapLabel {
   explicit StaticText(QWidget* parent);
 };
 
+// A box that takes the entry on a tap: its caption at the top in white,
+// its value at the bottom. The caption passes taps on to the box.
+class FieldBox : public StaticText {
+  Q_OBJECT
+ public:
+  FieldBox(QWidget* parent, const QString& caption);
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override;
+};
+
 // A picture key: draws its picture from the top-left corner, neither
 // stretched nor centred; greyed by the style when disabled.
 class ImageKey : public TappableWidget<QWidget> {

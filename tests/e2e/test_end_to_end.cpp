@@ -1,6 +1,7 @@
 // The panel's core with its real UDP link against tarnex-sim on loopback,
 // in real time: a target goes out, the simulator moves the axis there, the
-// position comes back on screen; zeroing, link loss and recovery likewise.
+// position comes back on screen; zeroing, link loss and recovery likewise;
+// and the two patterns, move by move as the simulator reports its arrivals.
 // Both sides bind port 0 and the other learns the number from them.
 #include <gtest/gtest.h>
 
@@ -9,8 +10,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <utility>
+#include <vector>
 
 #include "link/udp_link.h"
+#include "panel/modes.h"
 #include "panel/panel.h"
 #include "support/panel_doubles.h"
 #include "support/recording_sound.h"
@@ -89,6 +93,31 @@ class EndToEnd : public ::testing::Test {
         5000);
   }
 
+  // The simulator's "arrived" lines so far, as (axis letter, position in
+  // status units), gathered until there are `count` of them.
+  std::vector<std::pair<char, int>> arrivals(std::size_t count, int ms = 20000) {
+    const QRegularExpression line("arrived ([XYZDRS]) (-?\\d+)");
+    (void)QTest::qWaitFor(
+        [&] {
+          out += QString::fromUtf8(sim.readAllStandardOutput());
+          for (QRegularExpressionMatch m = line.match(out); m.hasMatch(); m = line.match(out)) {
+            m_arrived.emplace_back(m.captured(1).at(0).toLatin1(), m.captured(2).toInt());
+            out.remove(0, m.capturedEnd());
+          }
+          return m_arrived.size() >= count;
+        },
+        ms);
+    return m_arrived;
+  }
+
+  // Types a value on the keypad (after clearing it) and taps a field.
+  void fill(const std::vector<void (Panel::*)()>& keys, void (Panel::*field)()) {
+    panel->ButtClrClick();
+    for (auto key : keys) (panel.get()->*key)();
+    (panel.get()->*field)();
+  }
+
+  std::vector<std::pair<char, int>> m_arrived;
   QTemporaryDir dir;
   QProcess sim;
   QString out;  // simulator output not yet matched
@@ -144,5 +173,63 @@ TEST_F(EndToEnd, GearCuttingTurnsRToEachTooth) {
   EXPECT_TRUE(waitFor(p.view().main.TbxRval, "+030.000")) << p.view().main.TbxRval.text;
   p.ButtExitClick();
   EXPECT_FALSE(p.state().TandwielMode);
+}
+
+// Four holes of a 2 mm circle round (1, 0), hole 1 at 45 degrees: after 2N
+// taps, each made once the keys allow it, the simulator has moved X, then
+// Y, to every hole in turn, and nowhere else.
+TEST_F(EndToEnd, HoleCircleVisitsEveryHoleOneAxisPerTap) {
+  Panel& p = *panel;
+  ASSERT_TRUE(waitFor(p.view().main.TbxError, "Ok")) << p.view().main.TbxError.text;
+  p.ButtVoedingModeClick();  // Num
+  for (int i = 0; i < 6; ++i) p.ButtVoedingPlusClick();
+  p.Butt4Click();
+  p.TbxXvalClick();
+  p.TbxXvalDblClick();
+  ASSERT_TRUE(PatternOpen(p.state()));
+  fill({&Panel::Butt2Click}, &Panel::TbxDiameterClick);
+  fill({&Panel::Butt1Click}, &Panel::TbxMiddenXClick);
+  fill({&Panel::Butt4Click, &Panel::Butt5Click}, &Panel::TbxStartHoekClick);
+  ASSERT_EQ(p.view().gatencirkel.TbxMiddenY.text, "+000.000");
+
+  const int holes = 4;
+  for (int tap = 0; tap < 2 * holes; ++tap) {
+    ASSERT_TRUE(QTest::qWaitFor([&] { return HoleStepKeysEnabled(p.state()); }, 10000))
+        << "tap " << tap + 1;
+    p.ButtGatStapClick();
+  }
+  const std::vector<std::pair<char, int>> expected = {{'X', 1707}, {'Y', 707}, {'X', 293},
+                                                      {'Y', 707},  {'X', 293}, {'Y', -707},
+                                                      {'X', 1707}, {'Y', -707}};
+  EXPECT_EQ(arrivals(expected.size()), expected);
+  EXPECT_TRUE(waitFor(p.view().main.TbxXval, "+001.707")) << p.view().main.TbxXval.text;
+  EXPECT_TRUE(waitFor(p.view().main.TbxYval, "-000.707")) << p.view().main.TbxYval.text;
+  EXPECT_EQ(p.view().gatencirkel.TbxGatNummer.text, "001");
+  p.ButtGatExitClick();
+  EXPECT_FALSE(PatternOpen(p.state()));
+}
+
+// Three teeth over 20 degrees from 10: the strip steps R to 20, 30 and
+// back to 10, one start per tap.
+TEST_F(EndToEnd, DivisionsOverAnArcTurnRToEachStep) {
+  Panel& p = *panel;
+  ASSERT_TRUE(waitFor(p.view().main.TbxError, "Ok")) << p.view().main.TbxError.text;
+  p.ButtVoedingModeClick();  // Num
+  p.Butt3Click();
+  p.TbxRvalClick();
+  p.TbxRvalDblClick();
+  ASSERT_TRUE(p.state().TandwielMode);
+  p.TbxTandTeMakenDblClick();
+  fill({&Panel::Butt2Click, &Panel::Butt0Click}, &Panel::TbxBoogClick);
+  fill({&Panel::Butt1Click, &Panel::Butt0Click}, &Panel::TbxBoogStartClick);
+  p.ButtBoogKlaarClick();
+
+  const std::vector<std::pair<char, int>> expected = {{'R', 3000}, {'R', 4500}, {'R', 1500}};
+  for (std::size_t step = 0; step < expected.size(); ++step) {
+    p.ButtVolgendeTandClick();
+    EXPECT_EQ(arrivals(step + 1).size(), step + 1) << "step " << step + 1;
+  }
+  EXPECT_EQ(arrivals(expected.size()), expected);
+  EXPECT_TRUE(waitFor(p.view().main.TbxRval, "+010.000")) << p.view().main.TbxRval.text;
 }
 }  // namespace

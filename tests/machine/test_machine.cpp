@@ -212,6 +212,24 @@ TEST(ErrorText, EveryCode) {
   }
 }
 
+// The panel's own messages: texts of their own, none of them a controller
+// code's text, so the operator can tell a refusal from a machine error.
+TEST(MeldingText, EveryMessage) {
+  const std::pair<t_Melding, const char*> known[] = {
+      {mdGeen, ""},
+      {mdAantalGaten, "Aantal gaten opgeven"},
+      {mdDiameter, "Diameter opgeven"},
+      {mdGatBuitenBereik, "Gat buiten bereik"},
+      {mdBoogBuitenBereik, "Boog buiten bereik"},
+  };
+  for (const auto& [melding, text] : known) {
+    EXPECT_EQ(MeldingText(melding), text) << int(melding);
+    if (melding == mdGeen) continue;
+    for (int code = 0; code <= 255; ++code)
+      EXPECT_NE(ErrorText(static_cast<uint8_t>(code)), text) << code;
+  }
+}
+
 TEST_F(PanelTest, OkIsSteadyLimeOtherTextsFlash) {
   Panel& p = start();
   StatusFrame f;

@@ -201,3 +201,94 @@ TEST_F(PanelTest, ExitingTheStripWhileTheFeedRunsKeepsTheKeypadOff) {
   receive(StatusFrame{});
   EXPECT_TRUE(p.view().main.Butt1.enabled);
 }
+
+// The pattern windows: the keypad fills them in (no Abs, Rel or target),
+// axes are not selected by tap, the feed mode is frozen, and the hole
+// circle's keys wait for the feed and for a start to be answered.
+TEST(ModePredicates, Patterns) {
+  struct Case {
+    const char* what;
+    t_PatroonMode pattern;
+    bool strip, feedRuns;
+    t_VoedingMode feedMode;
+    bool startPending;  // ZetVoedingAan
+    int32_t answers;    // StartAntwoorden
+    bool open, keypad, absRel, entryIsTarget, selectX, zeroSelects, modeLocked, holeSteps,
+        holeFields, arcFields, arcOpens;
+  };
+  // clang-format off
+  const Case cases[] = {
+      //                                             open   keypad absRel target selX   zeroSel locked steps  hFld   aFld   arcOpens
+      {"nothing open",        pmGeen,        false, false, Num,  false, 0, false, true,  true,  true,  false, true,  false, false, false, false, false},
+      {"strip",               pmGeen,        true,  false, Num,  false, 0, false, false, false, true,  true,  false, true,  false, false, false, true},
+      {"strip, feed runs",    pmGeen,        true,  true,  Num,  false, 0, false, false, false, true,  true,  false, true,  false, false, false, false},
+      {"strip and its arc",   pmDeling,      true,  false, Num,  false, 0, true,  true,  false, false, true,  false, true,  false, false, true,  false},
+      {"arc, feed runs",      pmDeling,      true,  true,  Num,  false, 0, true,  false, false, false, true,  false, true,  false, false, false, false},
+      {"circle",              pmGatencirkel, false, false, Num,  false, 0, true,  true,  false, false, true,  false, true,  true,  true,  false, false},
+      {"circle, start asked", pmGatencirkel, false, false, Num,  true,  0, true,  true,  false, false, true,  false, true,  false, true,  false, false},
+      {"circle, unanswered",  pmGatencirkel, false, false, Num,  false, 1, true,  true,  false, false, true,  false, true,  false, true,  false, false},
+      {"circle, feed runs",   pmGatencirkel, false, true,  Num,  false, 0, true,  false, false, false, true,  false, true,  false, false, false, false},
+      // unanswered starts only matter to the circle
+      {"nothing, unanswered", pmGeen,        false, false, Num,  false, 2, false, true,  true,  true,  false, true,  false, false, false, false, false},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PanelState s;
+    s.PatroonMode = c.pattern;
+    s.TandwielMode = c.strip;
+    s.VoedingIsAan = c.feedRuns;
+    s.VoedingMode = c.feedMode;
+    s.ZetVoedingAan = c.startPending;
+    s.StartAntwoorden = c.answers;
+    EXPECT_EQ(PatternOpen(s), c.open);
+    EXPECT_EQ(HoleCircleOpen(s), c.pattern == pmGatencirkel);
+    EXPECT_EQ(DivisionArcOpen(s), c.pattern == pmDeling);
+    EXPECT_EQ(KeypadEnabled(s), c.keypad);
+    EXPECT_EQ(AbsRelEnabled(s), c.absRel);
+    EXPECT_EQ(EntrySetsTarget(s), c.entryIsTarget);
+    EXPECT_EQ(AxisSelectionBlocked(s, AxX), c.selectX);
+    EXPECT_EQ(ZeroingSelectsAxis(s), c.zeroSelects);
+    EXPECT_EQ(FeedModeKeyLocked(s), c.modeLocked);
+    EXPECT_EQ(HoleStepKeysEnabled(s), c.holeSteps);
+    EXPECT_EQ(HoleFieldsEnabled(s), c.holeFields);
+    EXPECT_EQ(ArcFieldsEnabled(s), c.arcFields);
+    EXPECT_EQ(DivisionArcOpens(s), c.arcOpens);
+  }
+}
+
+TEST(ModePredicates, HoleCircleOpening) {
+  struct Case {
+    const char* what;
+    Modes m;
+    t_PatroonMode pattern;
+    int32_t target;  // thousandths: 4000 asks for 4 holes
+    CircleOpening expected;
+  };
+  using O = CircleOpening;
+  // clang-format off
+  const Case cases[] = {
+      {"4 holes",                 {false, false, Num},  pmGeen,         4000, O::Opens},
+      {"2: the fewest",           {false, false, Num},  pmGeen,         2000, O::Opens},
+      {"just under 2",            {false, false, Num},  pmGeen,         1999, O::TooFewHoles},
+      {"negative",                {false, false, Num},  pmGeen,        -4000, O::TooFewHoles},
+      {"count before mode",       {false, false, Wiel}, pmGeen,         1000, O::TooFewHoles},
+      {"Wiel",                    {false, false, Wiel}, pmGeen,         4000, O::NotNumeric},
+      {"manual",                  {false, false, Hand}, pmGeen,         4000, O::NotNumeric},
+      {"feed runs",               {false, true,  Num},  pmGeen,         4000, O::Refused},
+      {"feed runs, no count",     {false, true,  Num},  pmGeen,            0, O::Refused},
+      {"the gear strip is open",  {true,  false, Num},  pmGeen,         4000, O::Refused},
+      {"a circle is open",        {false, false, Num},  pmGatencirkel, 10000, O::Refused},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PanelState s = With(c.m, c.target);
+    s.PatroonMode = c.pattern;
+    EXPECT_EQ(HoleCircleOpening(s), c.expected);
+  }
+  // The gear strip does not open beside a circle either.
+  PanelState s = With({false, false, Num}, 24000);
+  s.PatroonMode = pmGatencirkel;
+  EXPECT_EQ(GearStripOpening(s), StripOpening::Refused);
+}

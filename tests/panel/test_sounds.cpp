@@ -43,6 +43,16 @@ TEST_F(PanelTest, SoundOfEachTapFromTheStartState) {
       {"tooth >", &Panel::ButtVolgendeTandClick, click()},
       {"tooth <", &Panel::ButtVorigeTandClick, click()},
       {"Exit", &Panel::ButtExitClick, click()},
+      {"X box double tap, no holes", &Panel::TbxXvalDblClick, ding()},
+      {"Y box double tap, no holes", &Panel::TbxYvalDblClick, ding()},
+      {"hole field, no circle", &Panel::TbxMiddenYClick, ding()},
+      {"hole step, no circle", &Panel::ButtGatStapClick, ding()},
+      {"next hole, no circle", &Panel::ButtVolgendGatClick, ding()},
+      {"circle Exit", &Panel::ButtGatExitClick, click()},
+      {"tooth box", &Panel::TbxTandTeMakenClick, none},
+      {"tooth box double tap, no strip", &Panel::TbxTandTeMakenDblClick, ding()},
+      {"arc field, no arc", &Panel::TbxBoogClick, ding()},
+      {"arc Klaar", &Panel::ButtBoogKlaarClick, click()},
   };
   for (const Row& r : rows) {
     Panel& p = restart();

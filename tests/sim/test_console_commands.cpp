@@ -96,6 +96,7 @@ TEST(ConsoleCommands, StartAndStopPressTheMachinesFeedKeys) {
       {"start",   ConsoleAction::kRejected, false},  // no axis from the panel yet
       {nullptr,   ConsoleAction::kNone,     false},  // a frame selects X
       {"start",   ConsoleAction::kNone,     true},
+      {"start",   ConsoleAction::kRejected, true},   // a move runs: it goes on
       {"stop",    ConsoleAction::kNone,     false},
       {"error 5", ConsoleAction::kNone,     false},
       {"start",   ConsoleAction::kRejected, false},
@@ -115,8 +116,8 @@ TEST(ConsoleCommands, StartAndStopPressTheMachinesFeedKeys) {
     EXPECT_EQ(RunConsoleCommand(model, step.line).action, step.action);
     EXPECT_EQ(model.feedRunning(), step.running);
   }
-  EXPECT_EQ(model.counters().startRequests, 3u);
-  EXPECT_EQ(model.counters().startsRefused, 2u);
+  EXPECT_EQ(model.counters().startRequests, 4u);
+  EXPECT_EQ(model.counters().startsRefused, 3u);
 }
 
 TEST(ConsoleCommands, HelpNamesEveryCommand) {

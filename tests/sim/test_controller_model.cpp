@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "link/frames.h"
 #include "sim/controller_model.h"
@@ -236,6 +237,37 @@ TEST(ControllerModelFeed, StartOutcomeDependsOnAxisModeErrorAndFeed) {
     EXPECT_EQ(model.counters().startsRefused, started ? 0u : 1u);
     EXPECT_EQ(model.status().voedingButtons, ControllerModel::kStartKeyBit);
   }
+}
+
+// A hole circle sends X, then Y, each with its own start: a start that
+// comes while a move runs must neither cut it short nor turn it to the
+// other axis. Each arrival is reported once, where the axis stands.
+TEST(ControllerModelFeed, OneMoveAtATimeEachToItsEnd) {
+  ControllerModel model;
+  model.apply(StartFrame({kSimX, 1000, 60}));  // 1 um per ms
+  model.tick(500.0);
+  EXPECT_TRUE(model.takeArrivals().empty());
+
+  model.apply(StartFrame({kSimY, 2000, 1000}));
+  EXPECT_EQ(model.counters().startsRefused, 1u);
+  EXPECT_EQ(model.movingAxis(), kSimX);
+  EXPECT_EQ(model.activeAxis(), kSimY);
+  EXPECT_EQ(model.pressStartKey(), StartOutcome::kBusy);
+  RunUntilArrival(model, 2000.0);
+  EXPECT_EQ(model.status().x, 1000);
+  EXPECT_EQ(model.status().y, 0) << "the refused start moved nothing";
+  EXPECT_EQ(model.takeArrivals(), (std::vector<Arrival>{{kSimX, 1000}}));
+  EXPECT_TRUE(model.takeArrivals().empty()) << "taken once";
+
+  model.apply(StartFrame({kSimY, 2000, 1000}));
+  EXPECT_TRUE(model.feedRunning());
+  RunUntilArrival(model, 5000.0);
+  // A start at the target arrives on the next tick without moving.
+  model.apply(StartFrame({kSimX, 1000, 60}));
+  model.tick(50.0);
+  EXPECT_EQ(model.takeArrivals(), (std::vector<Arrival>{{kSimY, 2000}, {kSimX, 1000}}));
+  EXPECT_EQ(model.counters().startRequests, 5u);
+  EXPECT_EQ(model.counters().startsRefused, 2u);
 }
 
 TEST(ControllerModelFeed, StopKeyAndErrorsHaltTheFeedWhereItIs) {

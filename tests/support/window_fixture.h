@@ -23,6 +23,7 @@
 #include "support/panel_scenarios.h"
 #include "support/recording_sound.h"
 #include "windows/u_diagnose.h"
+#include "windows/u_patronen.h"
 #include "windows/u_tandwielen.h"
 #include "windows/widgets.h"
 
@@ -60,12 +61,13 @@ class UiTest : public ::testing::Test {
     main->redrawAll();
   }
 
-  // A control of any of the three windows, by its layout name.
+  // A control of any of the windows, by its layout name.
   QWidget* control(const char* name) const {
     const QString n = QString::fromLatin1(name);
     for (QWidget* window :
          {static_cast<QWidget*>(main.get()), static_cast<QWidget*>(diagnose.get()),
-          static_cast<QWidget*>(tandwielen.get())}) {
+          static_cast<QWidget*>(tandwielen.get()), static_cast<QWidget*>(&main->gatencirkel()),
+          static_cast<QWidget*>(&main->deling())}) {
       if (auto* w = window->findChild<QWidget*>(n)) return w;
     }
     ADD_FAILURE() << "no control " << name;
