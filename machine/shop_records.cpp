@@ -74,8 +74,10 @@ void Panel::ObserveAlarm(uint8_t code) {
 void Panel::showHourMeters() {
   const HourMeters& m = m_records->hours.Meters();
   auto& dv = v.diagnose;
-  for (auto [box, seconds] : {std::pair{&dv.TbxUrenAan, m.panelOn}, {&dv.TbxUrenLink, m.linkUp},
-                              {&dv.TbxUrenSpindel, m.spindle}, {&dv.TbxUrenVoeding, m.feed}}) {
+  for (auto [box, seconds] : {std::pair{&dv.TbxUrenAan, m.panelOn},
+                              {&dv.TbxUrenLink, m.linkUp},
+                              {&dv.TbxUrenSpindel, m.spindle},
+                              {&dv.TbxUrenVoeding, m.feed}}) {
     std::string text = FormatDuration(seconds);
     if (*box != text) *box = std::move(text);
   }

@@ -20,10 +20,10 @@ struct RecordFile {
   // kSaveGapMs, and at a clean stop.
   static constexpr int64_t kSaveGapMs = 60000;
 
-  bool unread = false;            // there at start but unusable: never written
-  std::string onDisk;             // the text last read or written
+  bool unread = false;             // there at start but unusable: never written
+  std::string onDisk;              // the text last read or written
   std::optional<int64_t> triedMs;  // MonotonicMs() of the last write attempt
-  bool failing = false;           // the last write failed (logged once)
+  bool failing = false;            // the last write failed (logged once)
 
   // Whether a changed text may be written now.
   bool mayWrite(int64_t nowMs, bool atStop) const;
@@ -34,7 +34,7 @@ struct ShopRecords {
   AlarmHistory alarms;
   // Counts the history's changes, so that a publisher can tell one.
   uint64_t alarmRevision = 0;
-  uint64_t alarmsSavedRevision = 0;  // the revision the alarm file holds
+  uint64_t alarmsSavedRevision = 0;    // the revision the alarm file holds
   std::optional<int64_t> lastCountMs;  // MonotonicMs() of the last count
   RecordFile metersFile, alarmsFile;
 };

@@ -2,6 +2,10 @@
 // Failures never stop the panel: they leave the current values in place
 // and are reported on stderr; a save the operator asked for that did not
 // reach the disk also sounds the ding.
+#include <deque>
+#include <functional>
+#include <optional>
+
 #include "machine/shop_records.h"
 #include "panel/panel.h"
 #include "storage/file_formats.h"
@@ -20,9 +24,12 @@ constexpr const char* kNotSavedTo = "it is left as it is and not saved to";
 // cannot be used is reported (`ifUnusable` says what follows); the
 // caller's `unread` then keeps it from being overwritten with values that
 // never came from it.
+// `whyNotWhole`, where given, tells a text read that is still no file of
+// ours (empty when it is one).
 bool ReadAtStart(const std::string& path, const std::string& shown, std::size_t lines,
                  std::string& text, bool& unread, const char* otherwise,
-                 const char* ifUnusable = kNotSavedTo) {
+                 const char* ifUnusable = kNotSavedTo,
+                 const std::function<std::string(const std::string&)>& whyNotWhole = {}) {
   std::string failed;
   const int removed = RemoveStaleTemporaries(path, failed);
   if (removed > 0)
@@ -31,6 +38,12 @@ bool ReadAtStart(const std::string& path, const std::string& shown, std::size_t 
   if (!failed.empty()) event_log::Writef("cannot remove %s", failed.c_str());
 
   HeadRead head = ReadFileHead(path, lines, kMaxReadBytes);
+  if (head.outcome == HeadRead::Read && whyNotWhole) {
+    if (std::string why = whyNotWhole(head.text); !why.empty()) {
+      head.outcome = HeadRead::Unusable;
+      head.problem = std::move(why);
+    }
+  }
   unread = head.outcome == HeadRead::Unusable;
   if (head.outcome == HeadRead::Unusable) {
     event_log::Writef("cannot read %s: %s; %s", shown.c_str(), head.problem.c_str(), ifUnusable);
@@ -122,13 +135,6 @@ constexpr const char* kMetersNotKept =
 constexpr const char* kAlarmsNotKept =
     "it is left as it is, and the alarm history starts empty and is not kept this run";
 
-// A file read but not whole is someone else's: kept like an unreadable one.
-void NotWhole(const std::string& shown, RecordFile& file, const char* what,
-              const char* consequence) {
-  file.unread = true;
-  event_log::Writef("cannot read %s: not a whole %s file; %s", shown.c_str(), what, consequence);
-}
-
 // One line when saving starts to fail and one when it works again, not one
 // a minute.
 void SaveRecord(const std::string& path, const std::string& shown, RecordFile& file,
@@ -150,26 +156,28 @@ void SaveRecord(const std::string& path, const std::string& shown, RecordFile& f
 void Panel::ReadShopRecords() {
   ShopRecords& r = *m_records;
   std::string text;
-  const std::string meters = fullPath(HourMetersFileName);
-  if (ReadAtStart(filePath(HourMetersFileName), meters, 5, text, r.metersFile.unread,
-                  "hour meters from 0", kMetersNotKept)) {
-    if (const auto parsed = ParseHourMeters(text)) {
-      r.hours = HourCounter(*parsed);
-      r.metersFile.onDisk = text;
-    } else {
-      NotWhole(meters, r.metersFile, "hour-meter", kMetersNotKept);
-    }
+  // A file of ours is always whole (it is written atomically): one that is
+  // not is someone else's, or damaged, and kept like an unreadable one.
+  std::optional<HourMeters> meters;
+  if (ReadAtStart(filePath(HourMetersFileName), fullPath(HourMetersFileName), 5, text,
+                  r.metersFile.unread, "hour meters from 0", kMetersNotKept,
+                  [&](const std::string& t) {
+                    meters = ParseHourMeters(t);
+                    return meters ? "" : "not a whole hour-meter file";
+                  })) {
+    r.hours = HourCounter(*meters);
+    r.metersFile.onDisk = text;
   }
   text.clear();
-  const std::string alarms = fullPath(AlarmHistoryFileName);
-  if (ReadAtStart(filePath(AlarmHistoryFileName), alarms, AlarmHistory::kMax + 1, text,
-                  r.alarmsFile.unread, "alarm history empty", kAlarmsNotKept)) {
-    if (auto parsed = ParseAlarmHistory(text)) {
-      r.alarms = AlarmHistory(std::move(*parsed));
-      r.alarmsFile.onDisk = text;
-    } else {
-      NotWhole(alarms, r.alarmsFile, "alarm-history", kAlarmsNotKept);
-    }
+  std::optional<std::deque<AlarmEntry>> alarms;
+  if (ReadAtStart(filePath(AlarmHistoryFileName), fullPath(AlarmHistoryFileName),
+                  AlarmHistory::kMax + 1, text, r.alarmsFile.unread, "alarm history empty",
+                  kAlarmsNotKept, [&](const std::string& t) {
+                    alarms = ParseAlarmHistory(t);
+                    return alarms ? "" : "not a whole alarm-history file";
+                  })) {
+    r.alarms = AlarmHistory(std::move(*alarms));
+    r.alarmsFile.onDisk = text;
   }
   showHourMeters();
   showAlarms();

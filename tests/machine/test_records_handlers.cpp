@@ -1,82 +1,12 @@
 // Hour meters and the alarm history in a running panel: counted from its
 // ticks and status frames on a clock the test turns, shown in the diagnose
 // window, and kept in their two files by the write rules.
-#include <sys/stat.h>
-
-#include <cstdlib>
-#include <ctime>
-
 #include "machine/machine_rules.h"
 #include "machine/shop_records.h"
-#include "storage/safe_files.h"
 #include "support/log_capture.h"
-#include "support/panel_fixture.h"
+#include "support/records_fixture.h"
 
 namespace {
-
-// Local time as UTC while it lives, so that shown times can be spelled out.
-class ScopedUtc {
- public:
-  ScopedUtc() {
-    if (const char* tz = std::getenv("TZ")) m_previous = tz;
-    setenv("TZ", "UTC", 1);
-    tzset();
-  }
-  ~ScopedUtc() {
-    if (m_previous)
-      setenv("TZ", m_previous->c_str(), 1);
-    else
-      unsetenv("TZ");
-    tzset();
-  }
-
- private:
-  std::optional<std::string> m_previous;
-};
-
-class RecordsTest : public PanelTest {
- protected:
-  // Starts (or restarts) the panel on the test's two clocks.
-  Panel& begin(bool again = false) {
-    Panel& p = again ? restart() : start();
-    p.MonotonicMs = [this] { return monoMs; };
-    p.UnixMs = [this] { return unixMs; };
-    return p;
-  }
-
-  // `ms` of 50 ms ticks; with `frame`, one status frame before each tick.
-  void run(int64_t ms, const std::optional<StatusFrame>& frame) {
-    for (int64_t t = 0; t < ms; t += 50) {
-      if (frame) receive(*frame);
-      monoMs += 50;
-      unixMs += 50;
-      tick();
-    }
-  }
-
-  std::string read(const char* name) const {
-    std::string text;
-    ReadWholeFile(path(name), text);
-    return text;
-  }
-
-  // Identifies one version of a file: each atomic write is a new inode.
-  ino_t version(const char* name) const {
-    struct stat st {};
-    return ::stat(path(name).c_str(), &st) == 0 ? st.st_ino : 0;
-  }
-
-  static StatusFrame Frame(bool spindle, bool feed, uint8_t error = 0) {
-    StatusFrame f;
-    f.spindle = spindle ? 1 : 0;
-    f.feed = feed ? 1 : 0;
-    f.error = error;
-    return f;
-  }
-
-  int64_t monoMs = 1000000;
-  int64_t unixMs = 1797409142000;  // 2026-12-16 08:19:02 UTC
-};
 
 TEST_F(RecordsTest, EachMeterCountsWhileItsStateHoldsAndTheDiagnoseWindowShowsThem) {
   Panel& p = begin();
@@ -111,9 +41,13 @@ TEST(FormatDuration, HoursMinutesSeconds) {
     int64_t seconds;
     const char* text;
   } cases[] = {
-      {0, "0:00:00"},       {59, "0:00:59"},           {60, "0:01:00"},
-      {3599, "0:59:59"},    {3600, "1:00:00"},         {36000 + 61, "10:01:01"},
-      {-5, "0:00:00"},  // never shown as negative
+      {0, "0:00:00"},
+      {59, "0:00:59"},
+      {60, "0:01:00"},
+      {3599, "0:59:59"},
+      {3600, "1:00:00"},
+      {36000 + 61, "10:01:01"},
+      {-5, "0:00:00"},                           // never shown as negative
       {876000 * 3600LL + 3599, "876000:59:59"},  // a hundred years of hours
   };
   for (const auto& c : cases) EXPECT_EQ(FormatDuration(c.seconds), c.text) << c.seconds;
