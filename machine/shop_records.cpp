@@ -62,13 +62,14 @@ void Panel::CountShopRecords() {
     r.hours.Add(now - *r.lastCountMs, linkUp, linkUp && s.SpindelIsAan, linkUp && s.VoedingIsAan);
   r.lastCountMs = now;
   showHourMeters();
+  // Here rather than per frame: a controller that garbles its error code
+  // costs one list a tick, not one a datagram.
+  if (r.alarmsShownRevision != r.alarmRevision) showAlarms();
 }
 
 void Panel::ObserveAlarm(uint8_t code) {
   ShopRecords& r = *m_records;
-  if (!r.alarms.Observe(code, UnixMs())) return;
-  ++r.alarmRevision;
-  showAlarms();
+  if (r.alarms.Observe(code, UnixMs())) ++r.alarmRevision;
 }
 
 void Panel::showHourMeters() {
@@ -84,6 +85,7 @@ void Panel::showHourMeters() {
 }
 
 void Panel::showAlarms() {
+  m_records->alarmsShownRevision = m_records->alarmRevision;
   const auto& entries = m_records->alarms.Entries();
   auto& list = v.diagnose.LbxAlarmen;
   list.clear();

@@ -35,6 +35,7 @@ struct ShopRecords {
   // Counts the history's changes, so that a publisher can tell one.
   uint64_t alarmRevision = 0;
   uint64_t alarmsSavedRevision = 0;    // the revision the alarm file holds
+  uint64_t alarmsShownRevision = 0;    // the one the diagnose view lists
   std::optional<int64_t> lastCountMs;  // MonotonicMs() of the last count
   RecordFile metersFile, alarmsFile;
 };

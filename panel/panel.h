@@ -198,7 +198,7 @@ class Panel {
 
   // --- hour meters and alarm history (machine/shop_records.h)
   const ShopRecords& records() const { return *m_records; }
-  void CountShopRecords();          // every command tick
+  void CountShopRecords();          // every command tick; also lists changed alarms
   void ObserveAlarm(uint8_t code);  // the controller's code of every accepted status frame
 
   // --- files (a write returns false when the file was not written)

@@ -131,6 +131,23 @@ TEST_F(RecordsTest, AlarmHistoryFromStatusFramesShownNewestFirstAndKept) {
   EXPECT_EQ(q.records().alarms.Entries().back().endMs, unixMs - 50);
 }
 
+// A controller that garbles its error code: the history and the list keep
+// the newest hundred changes; the list follows with the next tick.
+TEST_F(RecordsTest, AFloodOfChangesKeepsTheNewestHundred) {
+  Panel& p = begin();
+  for (int i = 0; i < 250; ++i) {
+    receive(Frame(false, false, static_cast<uint8_t>(1 + i % 200)));
+    unixMs += 1;
+  }
+  EXPECT_EQ(p.records().alarms.Entries().size(), AlarmHistory::kMax);
+  EXPECT_EQ(p.records().alarms.Entries().back().code, 50);  // 1 + 249 % 200
+  tick();
+  const auto& list = p.view().diagnose.LbxAlarmen;
+  ASSERT_EQ(list.size(), AlarmHistory::kMax);
+  EXPECT_TRUE(list.front().ends_with("   50 Fout in X-liniaal")) << list.front();
+  EXPECT_EQ(list.back(), AlarmLine(p.records().alarms.Entries().front()));
+}
+
 // The alarm file: the first change goes out on the next tick, later ones
 // no sooner than a minute after the last write, and unchanged never.
 TEST_F(RecordsTest, AlarmFileIsWrittenOnChangeAtMostOnceAMinute) {
