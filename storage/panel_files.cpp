@@ -156,6 +156,9 @@ void SaveRecord(const std::string& path, const std::string& shown, RecordFile& f
 void Panel::ReadShopRecords() {
   ShopRecords& r = *m_records;
   std::string text;
+  // Zero meters need no file: the first one is written once a second is
+  // counted.
+  r.metersFile.onDisk = FormatHourMeters({});
   // A file of ours is always whole (it is written atomically): one that is
   // not is someone else's, or damaged, and kept like an unreadable one.
   std::optional<HourMeters> meters;

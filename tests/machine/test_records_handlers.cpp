@@ -58,9 +58,12 @@ TEST(FormatDuration, HoursMinutesSeconds) {
 // stop; a restart goes on from it.
 TEST_F(RecordsTest, MetersAreWrittenAtMostOnceAMinuteAndAtAStopAndGoOnAfterARestart) {
   Panel& p = begin();
-  run(1000, Frame(true, false));
+  tick();
+  run(950, Frame(true, false));
+  EXPECT_EQ(version(HourMetersFileName), 0u) << "zero meters need no file";
+  run(50, Frame(true, false));
   const ino_t first = version(HourMetersFileName);
-  ASSERT_NE(first, 0u) << "a changed meter goes out at once the first time";
+  ASSERT_NE(first, 0u) << "the first counted second goes out at once";
   const std::string firstText = read(HourMetersFileName);
 
   // Ten minutes: one write a minute, however often the meters change.
