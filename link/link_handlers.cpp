@@ -67,6 +67,9 @@ void Panel::TimerSendMessageTimer() {
     FoutBericht(255);
     linkLostTick();
   }
+  // After the frame is out: a save's disk wait delays no frame.
+  CountShopRecords();
+  SaveShopRecords(false);
 }
 
 void Panel::linkLostTick() {
@@ -142,6 +145,7 @@ void Panel::applyStatusFrame(const StatusFrame& f, std::string_view m) {
   mv.TbxRval.text = FormatS33(s.Rval / status::kPositionScale);
   mv.TbxSval.text = FormatS33(s.Sval / status::kPositionScale);
   FoutBericht(f.error);
+  ObserveAlarm(f.error);
   if (f.error != m_reportedErrorCode) {
     m_reportedErrorCode = f.error;
     ++m_errorChangesUnlogged;

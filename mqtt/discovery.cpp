@@ -44,6 +44,10 @@ const Entity kEntities[] = {
   {"sensor", "feed_mode", "Feed mode", "{{ value_json.feedMode }}", ""},
   {"sensor", "coolant_mode", "Coolant mode", "{{ value_json.coolantMode }}", ""},
   {"sensor", "feed_rate", "Feed rate", "{{ value_json.feedRate }}", R"(,"state_class":"measurement")"},
+  {"sensor", "hours_panel_on", "Panel on", "{{ value_json.hours.panelOn }}", R"(,"device_class":"duration","unit_of_measurement":"s","state_class":"total_increasing","entity_category":"diagnostic")"},
+  {"sensor", "hours_link_up", "Link up", "{{ value_json.hours.linkUp }}", R"(,"device_class":"duration","unit_of_measurement":"s","state_class":"total_increasing","entity_category":"diagnostic")"},
+  {"sensor", "hours_spindle", "Spindle hours", "{{ value_json.hours.spindle }}", R"(,"device_class":"duration","unit_of_measurement":"s","state_class":"total_increasing","entity_category":"diagnostic")"},
+  {"sensor", "hours_feed", "Feed hours", "{{ value_json.hours.feed }}", R"(,"device_class":"duration","unit_of_measurement":"s","state_class":"total_increasing","entity_category":"diagnostic")"},
 };
 // clang-format on
 

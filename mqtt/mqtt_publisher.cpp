@@ -79,6 +79,7 @@ std::string Reason(int rc) {
 MqttPublisher::MqttPublisher(MqttSettings settings) : m_settings(std::move(settings)) {
   m_statusTopic = m_settings.statusTopic();
   m_onlineTopic = m_settings.onlineTopic();
+  m_alarmsTopic = m_settings.alarmsTopic();
   m_where = m_settings.Host + ":" + std::to_string(m_settings.Port);
 }
 
@@ -150,6 +151,19 @@ void MqttPublisher::publishStatus(std::string json) {
   if (m_connected) publishLatestLocked();
 }
 
+void MqttPublisher::publishAlarms(std::string json) {
+  const std::lock_guard lock(m_mutex);
+  m_latestAlarms = std::move(json);
+  if (m_connected) publishAlarmsLocked();
+}
+
+void MqttPublisher::publishAlarmsLocked() {
+  if (m_latestAlarms.empty()) return;
+  m_api->mosquitto_publish(m_mosq, nullptr, m_alarmsTopic.c_str(),
+                           static_cast<int>(m_latestAlarms.size()), m_latestAlarms.data(), kQos,
+                           true);
+}
+
 void MqttPublisher::publishLatestLocked() {
   if (m_latest.empty()) return;
   m_api->mosquitto_publish(m_mosq, nullptr, m_statusTopic.c_str(),
@@ -170,6 +184,7 @@ void MqttPublisher::OnConnect(mosquitto* mosq, void* self, int rc) {
   p->m_api->mosquitto_publish(mosq, nullptr, p->m_onlineTopic.c_str(), 4, "true", kQos, true);
   p->m_connected = true;
   p->publishLatestLocked();
+  p->publishAlarmsLocked();
   p->setState(State::kUp, "");
 }
 

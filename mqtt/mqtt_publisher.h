@@ -44,6 +44,8 @@ class MqttPublisher {
   // connected (queued to the network thread, never waiting on the network),
   // else on the next connect.
   void publishStatus(std::string json);
+  // The same for the alarm history, on its own retained topic.
+  void publishAlarms(std::string json);
 
   bool connected() const { return m_connected.load(); }
 
@@ -56,17 +58,19 @@ class MqttPublisher {
   std::string whyDown(int rc) const;
   void setState(State state, const std::string& why);
   void publishLatestLocked();
+  void publishAlarmsLocked();
   bool waitBackoff(int seconds);  // false when stopping
 
   MqttSettings m_settings;
-  std::string m_statusTopic, m_onlineTopic, m_where;
+  std::string m_statusTopic, m_onlineTopic, m_alarmsTopic, m_where;
   const MosquittoApi* m_api = nullptr;  // set by start()
   mosquitto* m_mosq = nullptr;
   std::thread m_thread;
   std::atomic<bool> m_connected{false};
   std::atomic<bool> m_stopping{false};
-  std::mutex m_mutex;  // m_latest, and the order of status publishes
+  std::mutex m_mutex;  // m_latest, m_latestAlarms, and the order of publishes
   std::string m_latest;
+  std::string m_latestAlarms;
   std::vector<RetainedMessage> m_onConnect;
   std::mutex m_stopMutex;
   std::condition_variable m_stopCv;

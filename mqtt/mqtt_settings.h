@@ -25,6 +25,7 @@ struct MqttSettings {
 
   std::string statusTopic() const { return Prefix + "/" + Machine + "/status"; }
   std::string onlineTopic() const { return Prefix + "/" + Machine + "/online"; }
+  std::string alarmsTopic() const { return Prefix + "/" + Machine + "/alarms"; }
 };
 
 // Every key the section knows, for the check of unknown keys.

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 
+#include "machine/shop_records.h"
 #include "mqtt/mqtt_publisher.h"
 #include "panel/panel.h"
 
@@ -18,7 +19,14 @@ void StatusFeed::start() {
 }
 
 void StatusFeed::sample() {
-  const StatusSnapshot snap = TakeStatusSnapshot(m_panel.state(), m_panel.shownErrorCode());
+  const ShopRecords& records = m_panel.records();
+  // At most one alarm message per sample, however fast the code changes.
+  if (m_alarmRevision != records.alarmRevision) {
+    m_alarmRevision = records.alarmRevision;
+    m_publisher.publishAlarms(AlarmsJson(records.alarms.Entries()));
+  }
+  const StatusSnapshot snap =
+      TakeStatusSnapshot(m_panel.state(), m_panel.shownErrorCode(), records.hours.Meters());
   if (!m_pacer.due(snap, m_clock.elapsed())) return;
   m_publisher.publishStatus(StatusJson(snap, m_machine, QDateTime::currentMSecsSinceEpoch()));
 }

@@ -1,9 +1,11 @@
-// Glue on the GUI thread: samples the panel's status, paces it and hands
-// finished JSON to the publisher's thread.
+// Glue on the GUI thread: samples the panel's status and alarm history,
+// paces them and hands finished JSON to the publisher's thread.
 #pragma once
 
 #include <QElapsedTimer>
 #include <QTimer>
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "mqtt/status_report.h"
@@ -24,6 +26,7 @@ class StatusFeed {
   MqttPublisher& m_publisher;
   std::string m_machine;
   PublishPacer m_pacer;
+  std::optional<uint64_t> m_alarmRevision;  // of the history last handed over
   QElapsedTimer m_clock;
   QTimer m_timer;
 };

@@ -5,7 +5,7 @@
 
 #include "machine/machine_rules.h"
 
-StatusSnapshot TakeStatusSnapshot(const PanelState& s, uint8_t errorCode) {
+StatusSnapshot TakeStatusSnapshot(const PanelState& s, uint8_t errorCode, const HourMeters& hours) {
   StatusSnapshot snap;
   snap.positions = {s.Xval, s.Yval, s.Zval, s.Dval, s.Rval, s.Sval};
   snap.activeAxis = s.ActieveAs;
@@ -20,6 +20,7 @@ StatusSnapshot TakeStatusSnapshot(const PanelState& s, uint8_t errorCode) {
   snap.spindleMode = s.SpindelMode;
   snap.spindleDir = s.SpindelDir;
   snap.spindleBrake = s.SpindelBrake;
+  snap.hours = hours;
   return snap;
 }
 
@@ -58,13 +59,19 @@ std::string Thousandths(int32_t value) {
 }
 
 std::string IsoTime(int64_t unixMs) {
-  const auto seconds = static_cast<std::time_t>(unixMs / 1000);
+  // Floored, so that a time before 1970 (a clock set wrong) stays well-formed.
+  int64_t whole = unixMs / 1000, ms = unixMs % 1000;
+  if (ms < 0) {
+    ms += 1000;
+    --whole;
+  }
+  const auto seconds = static_cast<std::time_t>(whole);
   std::tm utc{};
   gmtime_r(&seconds, &utc);
   char text[96];
   std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900,
                 utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec,
-                static_cast<int>(unixMs % 1000));
+                static_cast<int>(ms));
   return text;
 }
 
@@ -108,16 +115,43 @@ std::string StatusJson(const StatusSnapshot& snap, std::string_view machine, int
           (snap.spindleMode == spModeFast ? "\"II\"" : "\"I\"") +
           ",\"direction\":" + (snap.spindleDir == spDirReverse ? "\"reverse\"" : "\"normal\"") +
           ",\"brake\":" + Bool(snap.spindleBrake == spBrake) + "}";
+  json += ",\"hours\":{\"panelOn\":" + std::to_string(snap.hours.panelOn) +
+          ",\"linkUp\":" + std::to_string(snap.hours.linkUp) +
+          ",\"spindle\":" + std::to_string(snap.hours.spindle) +
+          ",\"feed\":" + std::to_string(snap.hours.feed) + "}";
   return json + "}";
 }
 
+std::string AlarmsJson(const std::deque<AlarmEntry>& entries) {
+  std::string json = "[";
+  for (auto e = entries.rbegin(); e != entries.rend(); ++e) {
+    if (e != entries.rbegin()) json += ',';
+    json += "{\"code\":" + std::to_string(e->code) + ",\"text\":" + JsonString(ErrorText(e->code)) +
+            ",\"start\":" + JsonString(IsoTime(e->startMs));
+    if (e->endMs) {
+      const int64_t ms = *e->endMs - e->startMs;
+      char seconds[32];
+      std::snprintf(seconds, sizeof seconds, "%lld.%03lld", static_cast<long long>(ms / 1000),
+                    static_cast<long long>(ms % 1000));
+      json += ",\"end\":" + JsonString(IsoTime(*e->endMs)) +
+              ",\"active\":false,\"duration\":" + seconds;
+    } else {
+      json += ",\"end\":null,\"active\":true,\"duration\":null";
+    }
+    json += '}';
+  }
+  return json + "]";
+}
+
 bool PublishPacer::due(const StatusSnapshot& snap, int64_t nowMs) {
+  StatusSnapshot shown = snap;
+  shown.hours = {};
   if (m_last) {
     const int64_t since = nowMs - m_lastMs;
     if (since < kMinGapMs) return false;
-    if (snap == *m_last && since < kMaxGapMs) return false;
+    if (shown == *m_last && since < kMaxGapMs) return false;
   }
-  m_last = snap;
+  m_last = shown;
   m_lastMs = nowMs;
   return true;
 }

@@ -4,10 +4,13 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "machine/alarm_history.h"
+#include "machine/hour_meters.h"
 #include "panel/u_panel.h"
 
 struct StatusSnapshot {
@@ -25,11 +28,13 @@ struct StatusSnapshot {
   t_SpindelMode spindleMode = spModeSlow;
   t_SpindelDir spindleDir = spDirNormal;
   t_SpindelBrake spindleBrake = spFree;
+  HourMeters hours;  // seconds
   friend bool operator==(const StatusSnapshot&, const StatusSnapshot&) = default;
 };
 
 // `errorCode` is the code the error box shows.
-StatusSnapshot TakeStatusSnapshot(const PanelState& s, uint8_t errorCode);
+StatusSnapshot TakeStatusSnapshot(const PanelState& s, uint8_t errorCode,
+                                  const HourMeters& hours = {});
 
 // A JSON string literal, quotes included.
 std::string JsonString(std::string_view text);
@@ -45,7 +50,13 @@ inline constexpr int kStatusSchema = 1;
 // One JSON object; `unixMs` is the time stamp (UTC, milliseconds).
 std::string StatusJson(const StatusSnapshot& snap, std::string_view machine, int64_t unixMs);
 
+// The alarm history as a JSON array, newest first: code, text, start and
+// end (ISO 8601 UTC; end null while the alarm is on), active, and the
+// duration in seconds (null while on).
+std::string AlarmsJson(const std::deque<AlarmEntry>& entries);
+
 // On change, at most every kMinGapMs; unchanged, at least every kMaxGapMs.
+// The hour meters ride along: their ticking alone is no change.
 class PublishPacer {
  public:
   static constexpr int64_t kMinGapMs = 200;

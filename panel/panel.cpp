@@ -15,7 +15,11 @@ int32_t IMax(int32_t Laagste, int32_t Waarde, int32_t Hoogste) {
 }
 
 Panel::Panel(SoundSink& sound, LinkPort& link, ProcessControl& process, PanelOptions options)
-    : m_sound(sound), m_link(link), m_process(process), m_options(std::move(options)) {}
+    : m_sound(sound),
+      m_link(link),
+      m_process(process),
+      m_options(std::move(options)),
+      m_records(NewShopRecords()) {}
 
 std::string Panel::workFolder() const {
   std::error_code error;
@@ -73,11 +77,14 @@ void Panel::FormCreate() {
   if (LoadSpindlePictures) LoadSpindlePictures();
   ReadData();
   LeesCalibratie();
+  ReadShopRecords();
   s.TandwielMode = false;
   ShowModes();
 }
 
 void Panel::FormDestroy() {
+  CountShopRecords();
+  SaveShopRecords(true);
   m_sound.UnloadAudio();
   // A service manager expects the end within its stop time-out.
   if (!m_stopOnSignal) m_process.BlockingWait(1000);

@@ -24,12 +24,14 @@
 //   panel/*_logic.cpp     gear-cutting and diagnose window handlers
 //   link/                 SetupUDP, TimerSendMessageTimer, UdpRcvReceive, errors
 //   entry/                keypad, axis selection, save/recall, highlighting, timers
-//   machine/              spindle, coolant, feed, error line, pattern windows
-//   storage/              data and calibration files
+//   machine/              spindle, coolant, feed, error line, pattern windows, hour meters and
+//                         alarms
+//   storage/              data and calibration files, hour meters and alarm history
 #pragma once
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,6 +41,10 @@
 #include "panel/u_panel.h"
 
 struct StatusFrame;
+struct ShopRecords;  // machine/shop_records.h
+
+// The hour meters and alarm history of a new panel (machine/).
+std::shared_ptr<ShopRecords> NewShopRecords();
 
 struct PanelOptions {
   std::vector<std::string> args;  // command-line arguments after the program name
@@ -60,11 +66,18 @@ class Panel {
   // it (pictures are a widget matter). Unset in tests.
   std::function<void()> LoadSpindlePictures;
 
-  // Milliseconds on a monotonic clock, for how long the link was lost;
-  // tests replace it.
+  // Milliseconds on a monotonic clock, for how long the link was lost and
+  // for the hour meters; tests replace it.
   std::function<int64_t()> MonotonicMs = [] {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+  };
+  // UTC milliseconds since 1970, for the times of the alarm history; tests
+  // replace it.
+  std::function<int64_t()> UnixMs = [] {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
         .count();
   };
 
@@ -188,11 +201,20 @@ class Panel {
   void PanelBericht(t_Melding melding);
   static constexpr int32_t kMeldingTicks = 10;
 
+  // --- hour meters and alarm history (machine/shop_records.h)
+  const ShopRecords& records() const { return *m_records; }
+  void CountShopRecords();          // every command tick; also lists changed alarms
+  void ObserveAlarm(uint8_t code);  // the controller's code of every accepted status frame
+
   // --- files (a write returns false when the file was not written)
   void ReadData();
   bool WriteData();  // false (and a log line) when the file could not be written
   void LeesCalibratie();
   bool SchrijfCalibratie();
+  void ReadShopRecords();
+  // Writes what changed of the hour meters and alarm history: at most once
+  // a minute each, or now when `atStop`.
+  void SaveShopRecords(bool atStop);
 
   // --- gear-cutting window
   void SetAantalTanden(int32_t Aantal);
@@ -259,6 +281,8 @@ class Panel {
   void showArc();
   // The tooth's target on an arc other than the plain full circle from 0.
   void showDivisionTarget();
+  void showHourMeters();
+  void showAlarms();
   // One row per axis, X to S: its position in the state, its value box.
   struct AxisRow {
     t_Axis axis;
@@ -293,4 +317,6 @@ class Panel {
   int64_t m_errorWindowMs = 0;  // MonotonicMs() at the window's start
   int m_errorLinesInWindow = 0;
   int m_errorChangesUnlogged = 0;
+  // shared_ptr: its deleter comes from machine/, where the type is whole.
+  std::shared_ptr<ShopRecords> m_records;
 };

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct Color {
   enum Kind : uint8_t { Rgb, Default, ScrollBar };
@@ -109,6 +110,10 @@ struct DiagnoseView {
   std::string TbxMsgOutCnt{"TbxMsgOutCnt"}, TbxMsgOutLen{"TbxMsgOutLen"}, TbxMsgOut{"TbxMsgOut"};
   std::string TbxMsgInCnt{"TbxMsgInCnt"}, TbxMsgInLen{"TbxMsgInLen"}, TbxMsgIn{"TbxMsgIn"};
   std::string TbxCalY{"TbxCalY"}, TbxCalD{"TbxCalD"}, TbxCalS{"TbxCalS"};
+  // Hour meters as "H:MM:SS", and the alarm history, newest first.
+  std::string TbxUrenAan{"TbxUrenAan"}, TbxUrenLink{"TbxUrenLink"};
+  std::string TbxUrenSpindel{"TbxUrenSpindel"}, TbxUrenVoeding{"TbxUrenVoeding"};
+  std::vector<std::string> LbxAlarmen;
   bool CbxDiagnose = false;  // "Alt IP"
   bool CbxFakeMode = false;
   friend bool operator==(const DiagnoseView&, const DiagnoseView&) = default;

@@ -1,6 +1,12 @@
-// Save slots and calibration factors on disk. Failures never stop the
-// panel: they leave the current values in place and are reported on
-// stderr; a save that did not reach the disk also sounds the ding.
+// Save slots, calibration factors, hour meters and alarm history on disk.
+// Failures never stop the panel: they leave the current values in place
+// and are reported on stderr; a save the operator asked for that did not
+// reach the disk also sounds the ding.
+#include <deque>
+#include <functional>
+#include <optional>
+
+#include "machine/shop_records.h"
 #include "panel/panel.h"
 #include "storage/file_formats.h"
 #include "storage/safe_files.h"
@@ -8,15 +14,22 @@
 #include "util/number_text.h"
 
 namespace {
-// Fifteen or three short lines: anything beyond this before they end is
-// not a file of ours.
+// Fifteen, three, four or a hundred short lines: anything beyond this
+// before they end is not a file of ours.
 constexpr std::size_t kMaxReadBytes = 64 * 1024;
 
+constexpr const char* kNotSavedTo = "it is left as it is and not saved to";
+
 // The start of the file, when it can be read. A file that is there but
-// cannot be used is reported; the caller's `unread` then keeps it from
-// being overwritten with values that never came from it.
+// cannot be used is reported (`ifUnusable` says what follows); the
+// caller's `unread` then keeps it from being overwritten with values that
+// never came from it.
+// `whyNotWhole`, where given, tells a text read that is still no file of
+// ours (empty when it is one).
 bool ReadAtStart(const std::string& path, const std::string& shown, std::size_t lines,
-                 std::string& text, bool& unread, const char* otherwise) {
+                 std::string& text, bool& unread, const char* otherwise,
+                 const char* ifUnusable = kNotSavedTo,
+                 const std::function<std::string(const std::string&)>& whyNotWhole = {}) {
   std::string failed;
   const int removed = RemoveStaleTemporaries(path, failed);
   if (removed > 0)
@@ -25,10 +38,15 @@ bool ReadAtStart(const std::string& path, const std::string& shown, std::size_t 
   if (!failed.empty()) event_log::Writef("cannot remove %s", failed.c_str());
 
   HeadRead head = ReadFileHead(path, lines, kMaxReadBytes);
+  if (head.outcome == HeadRead::Read && whyNotWhole) {
+    if (std::string why = whyNotWhole(head.text); !why.empty()) {
+      head.outcome = HeadRead::Unusable;
+      head.problem = std::move(why);
+    }
+  }
   unread = head.outcome == HeadRead::Unusable;
   if (head.outcome == HeadRead::Unusable) {
-    event_log::Writef("cannot read %s: %s; it is left as it is and not saved to", shown.c_str(),
-                      head.problem.c_str());
+    event_log::Writef("cannot read %s: %s; %s", shown.c_str(), head.problem.c_str(), ifUnusable);
     return false;
   }
   if (head.outcome == HeadRead::Missing) {
@@ -107,4 +125,82 @@ bool Panel::SchrijfCalibratie() {
   event_log::Writef("calibration saved to %s: Y %.8g, D %.8g, S %.8g", shown.c_str(),
                     s.YStepsPerMicron, s.DStepsPerMicron, s.SStepsPerMicron);
   return true;
+}
+
+// ------------------------------------------- hour meters and alarm history
+
+namespace {
+constexpr const char* kMetersNotKept =
+    "it is left as it is, and the hour meters count from 0 and are not kept this run";
+constexpr const char* kAlarmsNotKept =
+    "it is left as it is, and the alarm history starts empty and is not kept this run";
+
+// One line when saving starts to fail and one when it works again, not one
+// a minute.
+void SaveRecord(const std::string& path, const std::string& shown, RecordFile& file,
+                const std::string& text, int64_t nowMs) {
+  file.triedMs = nowMs;
+  const std::string error = WriteFileAtomically(path, text);
+  if (error.empty()) {
+    file.onDisk = text;
+    if (file.failing) event_log::Writef("%s saved again", shown.c_str());
+    file.failing = false;
+  } else if (!file.failing) {
+    file.failing = true;
+    event_log::Writef("cannot save %s: %s; trying again once a minute", shown.c_str(),
+                      error.c_str());
+  }
+}
+}  // namespace
+
+void Panel::ReadShopRecords() {
+  ShopRecords& r = *m_records;
+  std::string text;
+  // Zero meters need no file: the first one is written once a second is
+  // counted.
+  r.metersFile.onDisk = FormatHourMeters({});
+  // A file of ours is always whole (it is written atomically): one that is
+  // not is someone else's, or damaged, and kept like an unreadable one.
+  std::optional<HourMeters> meters;
+  if (ReadAtStart(filePath(HourMetersFileName), fullPath(HourMetersFileName), 5, text,
+                  r.metersFile.unread, "hour meters from 0", kMetersNotKept,
+                  [&](const std::string& t) {
+                    meters = ParseHourMeters(t);
+                    return meters ? "" : "not a whole hour-meter file";
+                  })) {
+    r.hours = HourCounter(*meters);
+    r.metersFile.onDisk = text;
+  }
+  text.clear();
+  std::optional<std::deque<AlarmEntry>> alarms;
+  if (ReadAtStart(filePath(AlarmHistoryFileName), fullPath(AlarmHistoryFileName),
+                  AlarmHistory::kMax + 1, text, r.alarmsFile.unread, "alarm history empty",
+                  kAlarmsNotKept, [&](const std::string& t) {
+                    alarms = ParseAlarmHistory(t);
+                    return alarms ? "" : "not a whole alarm-history file";
+                  })) {
+    r.alarms = AlarmHistory(std::move(*alarms));
+    r.alarmsFile.onDisk = text;
+  }
+  showHourMeters();
+  showAlarms();
+}
+
+void Panel::SaveShopRecords(bool atStop) {
+  ShopRecords& r = *m_records;
+  const int64_t now = MonotonicMs();
+  if (r.metersFile.mayWrite(now, atStop)) {
+    const std::string meters = FormatHourMeters(r.hours.Meters());
+    if (meters != r.metersFile.onDisk)
+      SaveRecord(filePath(HourMetersFileName), fullPath(HourMetersFileName), r.metersFile, meters,
+                 now);
+  }
+  // Alarms change seldom: the history is formatted only after a change,
+  // once it may be written.
+  if (r.alarmRevision == r.alarmsSavedRevision || !r.alarmsFile.mayWrite(now, atStop)) return;
+  const std::string alarms = FormatAlarmHistory(r.alarms.Entries());
+  if (alarms != r.alarmsFile.onDisk)
+    SaveRecord(filePath(AlarmHistoryFileName), fullPath(AlarmHistoryFileName), r.alarmsFile, alarms,
+               now);
+  if (!r.alarmsFile.failing) r.alarmsSavedRevision = r.alarmRevision;
 }

@@ -2,8 +2,10 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <algorithm>
@@ -125,6 +127,27 @@ TFrmDiagnose::TFrmDiagnose(Panel& panel) : QWidget(nullptr, kBaseFlags), m_panel
     afterEvent();
   });
 
+  // Hour meters, where the layout had an unused box.
+  addLabel("Uren aan", 17, 203);
+  addBox("TbxUrenAan", 75, 200, 89, true, &D::TbxUrenAan);
+  addLabel("Link", 176, 203);
+  addBox("TbxUrenLink", 210, 200, 89, true, &D::TbxUrenLink);
+  addLabel("Spindel", 316, 203);
+  addBox("TbxUrenSpindel", 365, 200, 89, true, &D::TbxUrenSpindel);
+  addLabel("Voeding", 470, 203);
+  addBox("TbxUrenVoeding", 520, 200, 89, true, &D::TbxUrenVoeding);
+
+  // The alarm history below the calibration, newest first.
+  addLabel("Alarmen", 17, 318);
+  m_lbxAlarmen = new QListWidget(this);
+  m_lbxAlarmen->setObjectName(QStringLiteral("LbxAlarmen"));
+  m_lbxAlarmen->setGeometry(75, 316, 590, 70);
+  QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  fixed.setPixelSize(11);
+  m_lbxAlarmen->setFont(fixed);
+  m_lbxAlarmen->setSelectionMode(QAbstractItemView::NoSelection);
+  m_lbxAlarmen->setFocusPolicy(Qt::NoFocus);
+
   setTabOrder(calY, calD);
   setTabOrder(calD, calS);
   setTabOrder(calS, edit2);
@@ -183,6 +206,12 @@ void TFrmDiagnose::redraw() {
       const QSignalBlocker quiet(box);
       box->setChecked(checked);
     }
+  }
+  if (shown && m_drawnAlarms != v.LbxAlarmen) {
+    m_lbxAlarmen->clear();
+    for (const std::string& line : v.LbxAlarmen)
+      m_lbxAlarmen->addItem(QString::fromStdString(line));
+    m_drawnAlarms = v.LbxAlarmen;
   }
   if (m_drawnWindow != v.window) {
     ShowWindow(this, kBaseFlags, v.window, m_drawnWindow ? &*m_drawnWindow : nullptr);

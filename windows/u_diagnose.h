@@ -1,6 +1,7 @@
-// The diagnose window: shows the link traffic and drive values from the
-// DiagnoseView and forwards the technician's changes (alternate address,
-// simulation mode, calibration text, save, back) to the Panel.
+// The diagnose window: shows the link traffic, drive values, hour meters
+// and alarm history from the DiagnoseView and forwards the technician's
+// changes (alternate address, simulation mode, calibration text, save,
+// back) to the Panel.
 #pragma once
 
 #include <QWidget>
@@ -14,6 +15,7 @@
 
 class QCheckBox;
 class QLineEdit;
+class QListWidget;
 
 class TFrmDiagnose : public QWidget {
   Q_OBJECT
@@ -46,5 +48,7 @@ class TFrmDiagnose : public QWidget {
   std::vector<Box> m_boxes;
   QCheckBox* m_cbxDiagnose = nullptr;
   QCheckBox* m_cbxFakeMode = nullptr;
+  QListWidget* m_lbxAlarmen = nullptr;
+  std::vector<std::string> m_drawnAlarms;  // what the list shows
   std::optional<WindowView> m_drawnWindow;
 };

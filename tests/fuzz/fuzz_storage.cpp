@@ -1,5 +1,6 @@
-// The data and calibration files: the parsers on any text, what they read
-// written back and read again, and the panel loading both files at start.
+// The data, calibration, hour-meter and alarm-history files: the parsers on
+// any text, what they read written back and read again, and the panel
+// loading the data and calibration files at start.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cmath>
@@ -9,6 +10,8 @@
 #include <string_view>
 
 #include "fuzz_support.h"
+#include "machine/alarm_history.h"
+#include "machine/hour_meters.h"
 #include "panel/panel.h"
 #include "storage/file_formats.h"
 #include "support/panel_doubles.h"
@@ -36,6 +39,20 @@ void CheckCalFile(std::string_view text) {
     // 15 significant digits; subnormals keep what they can.
     FUZZ_CHECK(std::fabs(*again[i] - written[i]) <= 1e-14 * std::fabs(written[i]) + 1e-307);
     FUZZ_CHECK(std::signbit(*again[i]) == std::signbit(written[i]) || written[i] == 0.0);
+  }
+}
+
+// The hour-meter and alarm-history files: what they read comes back the
+// same through their writers.
+void CheckRecordFiles(std::string_view text) {
+  if (const auto meters = ParseHourMeters(text)) {
+    FUZZ_CHECK(ParseHourMeters(FormatHourMeters(*meters)) == meters);
+  }
+  if (const auto alarms = ParseAlarmHistory(text)) {
+    FUZZ_CHECK(alarms->size() <= AlarmHistory::kMax);
+    FUZZ_CHECK(ParseAlarmHistory(FormatAlarmHistory(*alarms)) == alarms);
+    const AlarmHistory history(*alarms);
+    FUZZ_CHECK(history.Entries() == *alarms);
   }
 }
 
@@ -81,6 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view calText = cut < all.size() ? all.substr(cut + 1) : all;
   CheckDataFile(dataText);
   CheckCalFile(calText);
+  CheckRecordFiles(all);
   CheckPanelStart(dataText, calText);
   return 0;
 }

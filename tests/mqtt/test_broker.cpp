@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -524,6 +525,85 @@ TEST_F(BrokerTest, PublisherSendsTheLatestOnConnectAndOfflineOnAStop) {
   publisher.reset();  // a clean stop says so itself, without the last will
   EXPECT_TRUE(
       live.waitFor([&](const Message& m) { return m.topic == online && m.payload == "false"; }));
+}
+
+// The alarm history through a real broker: three changes of the error code
+// in the simulator's frames give two ended alarms, newest first, retained
+// for a client that comes later and sent again after the broker lost them;
+// the status beside it carries the hour meters.
+TEST_F(BrokerTest, AlarmHistoryIsRetainedNewestFirstAndSentAgainOnReconnect) {
+  writeIni(true);
+  Subscriber live(m_broker->port(), m_prefix + "/#");
+  ASSERT_TRUE(live.ok());
+  m_model.setSpindleRunning(true);
+  startPanel();
+  const auto alarmsWith = [&](Subscriber& sub, std::size_t entries, int ms = 10000) {
+    return sub.waitFor(
+        [&](const Message& m) {
+          return m.topic == topic("alarms") &&
+                 QJsonDocument::fromJson(QByteArray::fromStdString(m.payload)).array().size() ==
+                     static_cast<qsizetype>(entries);
+        },
+        ms);
+  };
+  ASSERT_TRUE(alarmsWith(live, 0)) << panelLog();  // an empty history is published too
+
+  // Each change must reach the panel before the next one.
+  m_model.raiseError(73);
+  ASSERT_TRUE(alarmsWith(live, 1)) << panelLog();
+  m_model.raiseError(5);
+  ASSERT_TRUE(alarmsWith(live, 2)) << panelLog();
+  m_model.raiseError(0);
+  const auto ended = live.waitFor([&](const Message& m) {
+    if (m.topic != topic("alarms")) return false;
+    const QJsonArray a = QJsonDocument::fromJson(QByteArray::fromStdString(m.payload)).array();
+    return a.size() == 2 && !a.at(0).toObject()["active"].toBool();
+  });
+  ASSERT_TRUE(ended) << panelLog();
+  const QJsonArray alarms =
+      QJsonDocument::fromJson(QByteArray::fromStdString(ended->payload)).array();
+  const QJsonObject newest = alarms.at(0).toObject(), oldest = alarms.at(1).toObject();
+  EXPECT_EQ(newest["code"].toInt(), 5);
+  EXPECT_EQ(newest["text"].toString(), "Nood STOP is ingedrukt");
+  EXPECT_EQ(oldest["code"].toInt(), 73);
+  EXPECT_EQ(oldest["text"].toString(), "Overstroom KoelPomp");
+  EXPECT_FALSE(oldest["active"].toBool());
+  // 73 ended when 5 began.
+  EXPECT_EQ(oldest["end"].toString(), newest["start"].toString());
+  EXPECT_GE(newest["duration"].toDouble(), 0.0);
+  EXPECT_FALSE(newest["end"].isNull());
+
+  const auto hours = live.waitFor(
+      [&](const Message& m) {
+        return m.topic == topic("status") &&
+               Json(m.payload)["hours"].toObject()["spindle"].toInteger() >= 1;
+      },
+      15000);
+  ASSERT_TRUE(hours) << panelLog();
+  const QJsonObject h = Json(hours->payload)["hours"].toObject();
+  EXPECT_GE(h["panelOn"].toInteger(), h["linkUp"].toInteger());
+  EXPECT_GE(h["linkUp"].toInteger(), h["spindle"].toInteger());
+  EXPECT_EQ(h["feed"].toInteger(), 0);
+
+  {
+    Subscriber late(m_broker->port(), topic("alarms"));
+    ASSERT_TRUE(late.ok());
+    const auto retained = late.waitFor([](const Message& m) { return m.retained; });
+    ASSERT_TRUE(retained);
+    EXPECT_EQ(retained->payload, ended->payload);
+  }
+
+  // A broker without persistence forgets retained messages when it stops;
+  // the panel sends the history again when it is back.
+  const uint16_t port = m_broker->port();
+  m_broker->stop();
+  ASSERT_TRUE(m_broker->start(port)) << "port " << port << " taken meanwhile? " << m_broker->log();
+  Subscriber again(port, topic("alarms"));
+  ASSERT_TRUE(again.ok());
+  // Whatever comes here, the restarted broker had it from the panel.
+  const auto resent = again.waitFor([](const Message&) { return true; }, 40000);
+  ASSERT_TRUE(resent) << panelLog();
+  EXPECT_EQ(resent->payload, ended->payload);
 }
 
 // A shop's CA, a broker certificate for 127.0.0.1 and a client certificate,

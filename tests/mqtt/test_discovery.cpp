@@ -106,6 +106,7 @@ TEST(Discovery, EachSensorShowsThePanelsValue) {
   snap.feedMode = vmHandmatig;
   snap.coolantMode = kmAuto;
   snap.feedRate = 200;
+  snap.hours = {3600, 1800, 60, 7};
   const QJsonObject payload = Object(StatusJson(snap, "mill-3", 0));
   const std::map<std::string, std::string> shown = {
       {"x", "12.5"},
@@ -123,6 +124,10 @@ TEST(Discovery, EachSensorShowsThePanelsValue) {
       {"feed_mode", "Hand matig"},
       {"coolant_mode", "Auto"},
       {"feed_rate", "200"},
+      {"hours_panel_on", "3600"},
+      {"hours_link_up", "1800"},
+      {"hours_spindle", "60"},
+      {"hours_feed", "7"},
   };
   const std::vector<RetainedMessage> configs = DiscoveryConfigs(Settings(), "1.0");
   ASSERT_EQ(configs.size(), shown.size());
@@ -134,6 +139,12 @@ TEST(Discovery, EachSensorShowsThePanelsValue) {
     ASSERT_TRUE(shown.count(object));
     const std::string value = Render(o["value_template"].toString().toStdString(), payload);
     EXPECT_EQ(value, shown.at(object));
+    // A duration counts up in seconds, and its id stays as it is.
+    if (object.rfind("hours_", 0) == 0) {
+      EXPECT_EQ(o["device_class"].toString(), "duration");
+      EXPECT_EQ(o["unit_of_measurement"].toString(), "s");
+      EXPECT_EQ(o["state_class"].toString(), "total_increasing");
+    }
     // A binary sensor's value must be one of its two payloads.
     if (m.topic.find("/binary_sensor/") != std::string::npos) {
       EXPECT_TRUE(value == o["payload_on"].toString().toStdString() ||

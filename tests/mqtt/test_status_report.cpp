@@ -62,7 +62,8 @@ TEST(StatusJson, GoldenObject) {
       R"("units":{"linear":"mm","R":"degrees"},"activeAxis":"R",)"
       R"("error":{"code":73,"text":"Overstroom KoelPomp"},"link":"up",)"
       R"("spindleRunning":true,"feedRunning":false,"feedMode":"Hand matig","coolantMode":"Auto",)"
-      R"("state":"alarm","feedRate":200,"spindle":{"step":"II","direction":"normal","brake":false}})");
+      R"("state":"alarm","feedRate":200,"spindle":{"step":"II","direction":"normal","brake":false},)"
+      R"("hours":{"panelOn":0,"linkUp":0,"spindle":0,"feed":0}})");
   QJsonParseError error{};
   QJsonDocument::fromJson(QByteArray::fromStdString(json), &error);
   EXPECT_EQ(error.error, QJsonParseError::NoError) << json;
@@ -104,6 +105,44 @@ TEST(StatusJson, StateGoesOfflineAlarmMovingIdleInThatOrder) {
   }
 }
 
+// The hour meters in the payload: whole seconds, up to the largest count
+// a meter file may hold.
+TEST(StatusJson, HoursAreWholeSecondsPerMeter) {
+  StatusSnapshot s;
+  s.hours = {9223372036854775807, 86400, 3599, 1};
+  const auto doc = QJsonDocument::fromJson(QByteArray::fromStdString(StatusJson(s, "m", 0)));
+  const QJsonObject hours = doc.object()["hours"].toObject();
+  ASSERT_EQ(hours.size(), 4);
+  EXPECT_EQ(hours["linkUp"].toInteger(), 86400);
+  EXPECT_EQ(hours["spindle"].toInteger(), 3599);
+  EXPECT_EQ(hours["feed"].toInteger(), 1);
+  EXPECT_NE(StatusJson(s, "m", 0).find(R"("panelOn":9223372036854775807,)"), std::string::npos);
+}
+
+// The alarm history: newest first, times in UTC with milliseconds, the
+// end and duration null while an alarm is on.
+TEST(AlarmsJson, NewestFirstWithEndAndDurationOnceOver) {
+  EXPECT_EQ(AlarmsJson({}), "[]");
+  const std::deque<AlarmEntry> entries = {
+      {73, 1797409142045, 1797409214046},
+      {255, 1797409220000, 1797409220000},
+      {5, 1797409230999, std::nullopt},
+  };
+  EXPECT_EQ(
+      AlarmsJson(entries),
+      R"([{"code":5,"text":"Nood STOP is ingedrukt","start":"2026-12-16T08:20:30.999Z",)"
+      R"("end":null,"active":true,"duration":null},)"
+      R"({"code":255,"text":"Geen Communicatie met Machine","start":"2026-12-16T08:20:20.000Z",)"
+      R"("end":"2026-12-16T08:20:20.000Z","active":false,"duration":0.000},)"
+      R"({"code":73,"text":"Overstroom KoelPomp","start":"2026-12-16T08:19:02.045Z",)"
+      R"("end":"2026-12-16T08:20:14.046Z","active":false,"duration":72.001}])");
+  // A clock set before 1970 still gives well-formed times.
+  const auto doc =
+      QJsonDocument::fromJson(QByteArray::fromStdString(AlarmsJson({{1, -1, std::nullopt}})));
+  ASSERT_TRUE(doc.isArray());
+  EXPECT_EQ(doc.array().at(0).toObject()["start"].toString(), "1969-12-31T23:59:59.999Z");
+}
+
 TEST(StatusSnapshot, TakesWhatThePanelShows) {
   PanelState p;
   p.Xval = 1, p.Yval = 2, p.Zval = 3, p.Dval = 4, p.Rval = 5, p.Sval = 6;
@@ -117,7 +156,7 @@ TEST(StatusSnapshot, TakesWhatThePanelShows) {
   p.SpindelMode = spModeFast;
   p.SpindelDir = spDirReverse;
   p.SpindelBrake = spBrake;
-  StatusSnapshot s = TakeStatusSnapshot(p, 5);
+  StatusSnapshot s = TakeStatusSnapshot(p, 5, {4, 3, 2, 1});
   EXPECT_EQ(s.positions, (std::array<int32_t, 6>{1, 2, 3, 4, 5, 6}));
   EXPECT_EQ(s.activeAxis, AxD);
   EXPECT_EQ(s.errorCode, 5);
@@ -130,6 +169,7 @@ TEST(StatusSnapshot, TakesWhatThePanelShows) {
   EXPECT_EQ(s.spindleMode, spModeFast);
   EXPECT_EQ(s.spindleDir, spDirReverse);
   EXPECT_EQ(s.spindleBrake, spBrake);
+  EXPECT_EQ(s.hours, (HourMeters{4, 3, 2, 1}));
   // The tick that finds the count at 0 reports the link lost.
   p.CommunicationTimeout = 0;
   EXPECT_FALSE(TakeStatusSnapshot(p, 255).linkUp);
@@ -157,6 +197,23 @@ TEST(PublishPacer, OnChangeAtMostFiveASecondAtLeastEveryTenSeconds) {
   // clang-format on
   PublishPacer pacer;
   for (const auto& step : steps) EXPECT_EQ(pacer.due(*step.snap, step.ms), step.due) << step.ms;
+}
+
+// Meters that tick every second are no change of their own: an idle panel
+// still publishes every 10 s, with the meters as they are then.
+TEST(PublishPacer, TickingMetersAloneWaitForTheHeartbeat) {
+  PublishPacer pacer;
+  StatusSnapshot s;
+  EXPECT_TRUE(pacer.due(s, 0));
+  for (int64_t ms = 1000; ms < 10000; ms += 1000) {
+    s.hours.panelOn = ms / 1000;
+    EXPECT_FALSE(pacer.due(s, ms)) << ms;
+  }
+  s.hours.panelOn = 10;
+  EXPECT_TRUE(pacer.due(s, 10000));
+  s.errorCode = 5;  // a real change still goes at once
+  s.hours.panelOn = 11;
+  EXPECT_TRUE(pacer.due(s, 11000));
 }
 
 }  // namespace

@@ -158,9 +158,11 @@ TEST_F(PanelTest, StartUpReportNamesFolderAddressesAndFiles) {
     start();
     for (const std::string& expected :
          {"working folder " + folder, addresses, path("Data.txt") + " missing: save slots at 0",
-          path("YDS-calibratie.txt") + " missing: steps per micrometre 1.0"})
+          path("YDS-calibratie.txt") + " missing: steps per micrometre 1.0",
+          path("hour-meters.txt") + " missing: hour meters from 0",
+          path("alarm-history.txt") + " missing: alarm history empty"})
       EXPECT_EQ(log.matching(expected).size(), 1u) << expected;
-    EXPECT_EQ(log.lines().size(), 4u) << log.lines().back();
+    EXPECT_EQ(log.lines().size(), 6u) << log.lines().back();
   }
   {
     QFile data(dir.filePath("Data.txt"));
@@ -171,13 +173,22 @@ TEST_F(PanelTest, StartUpReportNamesFolderAddressesAndFiles) {
     ASSERT_TRUE(cal.open(QIODevice::WriteOnly));
     cal.write("2\n1\n0.5\n");
     cal.close();
+    QFile meters(dir.filePath("hour-meters.txt"));
+    ASSERT_TRUE(meters.open(QIODevice::WriteOnly));
+    meters.write("panel_on_s=1\nlink_up_s=1\nspindle_s=0\nfeed_s=0\n");
+    meters.close();
+    QFile alarms(dir.filePath("alarm-history.txt"));
+    ASSERT_TRUE(alarms.open(QIODevice::WriteOnly));
+    alarms.write("5 1000 2000\n");
+    alarms.close();
     LogCapture log;
     restart();
     for (const std::string& expected :
          {"working folder " + folder, addresses, path("Data.txt") + " read",
           path("YDS-calibratie.txt") + " read",
-          path("YDS-calibratie.txt") + ": steps per micrometre Y 2, D 1, S 0.5"})
+          path("YDS-calibratie.txt") + ": steps per micrometre Y 2, D 1, S 0.5",
+          path("hour-meters.txt") + " read", path("alarm-history.txt") + " read"})
       EXPECT_EQ(log.matching(expected).size(), 1u) << expected;
-    EXPECT_EQ(log.lines().size(), 5u) << log.lines().back();
+    EXPECT_EQ(log.lines().size(), 7u) << log.lines().back();
   }
 }

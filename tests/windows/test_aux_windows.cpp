@@ -3,6 +3,7 @@
 // as changes.
 #include <QCheckBox>
 #include <QFileInfo>
+#include <QListWidget>
 #include <QPushButton>
 #include <algorithm>
 
@@ -89,6 +90,31 @@ TEST_F(UiTest, OpslaanWritesTheCalibrationFile) {
   doubleTap("TbxPreview");
   Press(control("ButtOpslaan"));
   EXPECT_TRUE(QFileInfo::exists(dir.filePath(CalFileName)));
+}
+
+// The hour meters and the alarm list as the view has them; the list is
+// drawn when the window opens, newest first, inside the window.
+TEST_F(UiTest, DiagnoseShowsTheHourMetersAndTheAlarmsNewestFirst) {
+  start();
+  for (const int code : {73, 5, 0}) {
+    StatusFrame f;
+    f.error = static_cast<uint8_t>(code);
+    statusFrame(f);
+  }
+  main->TimerSendMessageTimer();
+  auto* list = qobject_cast<QListWidget*>(control("LbxAlarmen"));
+  ASSERT_TRUE(list);
+  doubleTap("TbxPreview");
+  const DiagnoseView& v = panel->view().diagnose;
+  ASSERT_EQ(v.LbxAlarmen.size(), 2u);
+  ASSERT_EQ(list->count(), 2);
+  for (int i = 0; i < 2; ++i)
+    EXPECT_EQ(list->item(i)->text().toStdString(), v.LbxAlarmen[static_cast<std::size_t>(i)]);
+  EXPECT_TRUE(list->item(0)->text().endsWith("5 Nood STOP is ingedrukt"));
+  EXPECT_TRUE(list->item(1)->text().endsWith("73 Overstroom KoelPomp"));
+  for (const char* box : {"TbxUrenAan", "TbxUrenLink", "TbxUrenSpindel", "TbxUrenVoeding"})
+    EXPECT_EQ(text(box), "0:00:00") << box;
+  EXPECT_TRUE(QRect(QPoint(0, 0), diagnose->size()).contains(list->geometry()));
 }
 
 TEST_F(UiTest, DiagnoseKeyboardFocusOnlyAmongCalibrationEdit2AndFakeMode) {
