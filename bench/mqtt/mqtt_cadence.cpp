@@ -38,95 +38,32 @@
 #include <thread>
 #include <vector>
 
+#include "harness.h"
 #include "link/frames.h"
+#include "peer.h"
 
 namespace {
 
-using Ns = int64_t;
+using namespace bench;
 
-Ns Now() {
-  timespec ts{};
-  clock_gettime(CLOCK_REALTIME, &ts);
-  return Ns{ts.tv_sec} * 1000000000 + ts.tv_nsec;
-}
-
-void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
-[[noreturn]] void Die(const std::string& what) {
-  std::fprintf(stderr, "bench_mqtt_cadence: %s\n", what.c_str());
-  std::exit(1);
-}
-
-sockaddr_in Loopback(uint16_t port) {
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(port);
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  return a;
-}
-
-// The controller: command frames in (kernel time stamps), status frames
+// The controller: a CommandRecorder for the command frames, status frames
 // out every 50 ms from 127.0.0.1, the error code changing every 2 s.
 class Controller {
  public:
   Controller() {
-    m_cmd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     m_status = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a = Loopback(0);
-    if (bind(m_cmd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) Die("bind");
-    socklen_t len = sizeof a;
-    getsockname(m_cmd, reinterpret_cast<sockaddr*>(&a), &len);
-    m_port = ntohs(a.sin_port);
-    const int on = 1;
-    setsockopt(m_cmd, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
-    m_receiver = std::thread([this] { receive(); });
     m_sender = std::thread([this] { send(); });
   }
   ~Controller() {
     m_stop = true;
-    m_receiver.join();
     m_sender.join();
-    close(m_cmd);
     close(m_status);
   }
-  uint16_t port() const { return m_port; }
+  uint16_t port() const { return m_recorder.port(); }
   void sendTo(uint16_t panelPort) { m_panelPort = panelPort; }
-
-  std::vector<Ns> arrivals(Ns from, Ns to) {
-    const std::lock_guard lock(m_mutex);
-    std::vector<Ns> out;
-    for (Ns t : m_arrivals)
-      if (t >= from && t < to) out.push_back(t);
-    return out;
-  }
+  std::vector<Ns> arrivals(Ns from, Ns to) { return m_recorder.arrivals(from, to); }
 
  private:
-  void receive() {
-    unsigned char buf[256];
-    char control[256];
-    while (!m_stop) {
-      pollfd p{m_cmd, POLLIN, 0};
-      if (poll(&p, 1, 100) <= 0) continue;
-      iovec iov{buf, sizeof buf};
-      msghdr msg{};
-      msg.msg_iov = &iov;
-      msg.msg_iovlen = 1;
-      msg.msg_control = control;
-      msg.msg_controllen = sizeof control;
-      if (recvmsg(m_cmd, &msg, MSG_DONTWAIT) != 29) continue;
-      Ns at = Now();
-      for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c)) {
-        if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_TIMESTAMPNS) {
-          timespec ts{};
-          std::memcpy(&ts, CMSG_DATA(c), sizeof ts);
-          at = Ns{ts.tv_sec} * 1000000000 + ts.tv_nsec;
-        }
-      }
-      const std::lock_guard lock(m_mutex);
-      m_arrivals.push_back(at);
-    }
-  }
-
   void send() {
     static constexpr uint8_t kCodes[] = {0, 73, 5, 0, 60};
     StatusFrame f;
@@ -144,13 +81,11 @@ class Controller {
     }
   }
 
-  int m_cmd = -1, m_status = -1;
-  uint16_t m_port = 0;
+  CommandRecorder m_recorder;
+  int m_status = -1;
   std::atomic<uint16_t> m_panelPort{0};
   std::atomic<bool> m_stop{false};
-  std::mutex m_mutex;
-  std::vector<Ns> m_arrivals;
-  std::thread m_receiver, m_sender;
+  std::thread m_sender;
 };
 
 bool Run(const QString& program, const QStringList& args, const QString& dir) {

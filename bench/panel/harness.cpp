@@ -1,6 +1,7 @@
 #include "harness.h"
 
 #include <arpa/inet.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -37,7 +38,7 @@ void SleepUntil(Ns t) {
 void SleepMs(int ms) { SleepUntil(Now() + Ns{ms} * 1000000); }
 
 [[noreturn]] void Die(const std::string& what) {
-  std::fprintf(stderr, "bench_panel: %s\n", what.c_str());
+  std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, what.c_str());
   std::exit(1);
 }
 

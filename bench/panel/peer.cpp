@@ -43,24 +43,20 @@ void Put32(unsigned char* p, uint32_t v) {
 
 }  // namespace
 
-Peer::Peer() {
-  m_cmd = UdpSocket("127.0.0.1", &m_cmdPort);
+CommandRecorder::CommandRecorder() {
+  m_fd = UdpSocket("127.0.0.1", &m_port);
   const int on = 1;
-  setsockopt(m_cmd, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
-  m_status = UdpSocket("127.0.0.1");
-  m_stranger = UdpSocket("127.0.0.2");
+  setsockopt(m_fd, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
   m_thread = std::thread([this] { receive(); });
 }
 
-Peer::~Peer() {
+CommandRecorder::~CommandRecorder() {
   m_stop = true;
   m_thread.join();
-  close(m_cmd);
-  close(m_status);
-  close(m_stranger);
+  close(m_fd);
 }
 
-std::vector<Ns> Peer::arrivals(Ns from, Ns to) {
+std::vector<Ns> CommandRecorder::arrivals(Ns from, Ns to) {
   std::lock_guard lock(m_mutex);
   std::vector<Ns> out;
   for (Ns t : m_arrivals)
@@ -68,12 +64,12 @@ std::vector<Ns> Peer::arrivals(Ns from, Ns to) {
   return out;
 }
 
-void Peer::forget() {
+void CommandRecorder::forget() {
   std::lock_guard lock(m_mutex);
   m_arrivals.clear();
 }
 
-std::optional<Ns> Peer::firstFrom(Ns from, int timeoutMs) {
+std::optional<Ns> CommandRecorder::firstFrom(Ns from, int timeoutMs) {
   const Ns end = Now() + Ns{timeoutMs} * 1000000;
   while (Now() < end) {
     const auto a = arrivals(from);
@@ -81,6 +77,43 @@ std::optional<Ns> Peer::firstFrom(Ns from, int timeoutMs) {
     SleepMs(2);
   }
   return std::nullopt;
+}
+
+void CommandRecorder::receive() {
+  unsigned char buf[256];
+  char control[256];
+  while (!m_stop) {
+    pollfd p{m_fd, POLLIN, 0};
+    if (poll(&p, 1, 100) <= 0) continue;
+    iovec iov{buf, sizeof buf};
+    msghdr msg{};
+    msg.msg_iov = &iov;
+    msg.msg_iovlen = 1;
+    msg.msg_control = control;
+    msg.msg_controllen = sizeof control;
+    const ssize_t n = recvmsg(m_fd, &msg, MSG_DONTWAIT);
+    if (n != 29 || buf[0] != 0xAA) continue;
+    Ns at = Now();
+    for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c)) {
+      if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_TIMESTAMPNS) {
+        timespec ts{};
+        std::memcpy(&ts, CMSG_DATA(c), sizeof ts);
+        at = Ns{ts.tv_sec} * 1000000000 + ts.tv_nsec;
+      }
+    }
+    std::lock_guard lock(m_mutex);
+    m_arrivals.push_back(at);
+  }
+}
+
+Peer::Peer() {
+  m_status = UdpSocket("127.0.0.1");
+  m_stranger = UdpSocket("127.0.0.2");
+}
+
+Peer::~Peer() {
+  close(m_status);
+  close(m_stranger);
 }
 
 long Peer::sendStatus(uint16_t port, double rate, double seconds, int axes) {
@@ -125,33 +158,6 @@ long Peer::flood(uint16_t port, bool fromController, double seconds) {
     ++sent;
   }
   return sent;
-}
-
-void Peer::receive() {
-  unsigned char buf[256];
-  char control[256];
-  while (!m_stop) {
-    pollfd p{m_cmd, POLLIN, 0};
-    if (poll(&p, 1, 100) <= 0) continue;
-    iovec iov{buf, sizeof buf};
-    msghdr msg{};
-    msg.msg_iov = &iov;
-    msg.msg_iovlen = 1;
-    msg.msg_control = control;
-    msg.msg_controllen = sizeof control;
-    const ssize_t n = recvmsg(m_cmd, &msg, MSG_DONTWAIT);
-    if (n != 29 || buf[0] != 0xAA) continue;
-    Ns at = Now();
-    for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c)) {
-      if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_TIMESTAMPNS) {
-        timespec ts{};
-        std::memcpy(&ts, CMSG_DATA(c), sizeof ts);
-        at = Ns{ts.tv_sec} * 1000000000 + ts.tv_nsec;
-      }
-    }
-    std::lock_guard lock(m_mutex);
-    m_arrivals.push_back(at);
-  }
 }
 
 }  // namespace bench

@@ -19,21 +19,48 @@ namespace bench {
 int UdpSocket(const char* ip, uint16_t* port = nullptr);
 sockaddr_in Loopback(uint16_t port);
 
-// The controller's side: takes the command frames (kernel arrival times)
-// and sends status frames from 127.0.0.1.
-class Peer {
+// The controller's command socket on 127.0.0.1: takes the command frames
+// and keeps their kernel arrival times.
+class CommandRecorder {
  public:
-  Peer();
-  ~Peer();
-  Peer(const Peer&) = delete;
-  Peer& operator=(const Peer&) = delete;
-  uint16_t commandPort() const { return m_cmdPort; }
+  CommandRecorder();
+  ~CommandRecorder();
+  CommandRecorder(const CommandRecorder&) = delete;
+  CommandRecorder& operator=(const CommandRecorder&) = delete;
+  uint16_t port() const { return m_port; }
 
   // Arrival times of the command frames in [from, to).
   std::vector<Ns> arrivals(Ns from, Ns to = INT64_MAX);
   void forget();
   // First command frame at or after `from`, waiting up to `timeoutMs`.
   std::optional<Ns> firstFrom(Ns from, int timeoutMs);
+
+ private:
+  void receive();
+
+  int m_fd = -1;
+  uint16_t m_port = 0;
+  std::atomic<bool> m_stop{false};
+  std::mutex m_mutex;
+  std::vector<Ns> m_arrivals;
+  std::thread m_thread;
+};
+
+// The controller's side: a CommandRecorder, status frames from 127.0.0.1
+// and floods from there or from a stranger's address.
+class Peer {
+ public:
+  Peer();
+  ~Peer();
+  Peer(const Peer&) = delete;
+  Peer& operator=(const Peer&) = delete;
+  uint16_t commandPort() const { return m_recorder.port(); }
+
+  std::vector<Ns> arrivals(Ns from, Ns to = INT64_MAX) { return m_recorder.arrivals(from, to); }
+  void forget() { m_recorder.forget(); }
+  std::optional<Ns> firstFrom(Ns from, int timeoutMs) {
+    return m_recorder.firstFrom(from, timeoutMs);
+  }
 
   // Status frames at `rate` per second for `seconds`, X and Y changing
   // (X beyond the boxes now and then), or all six axes when `axes` is 6.
@@ -45,15 +72,9 @@ class Peer {
   long flood(uint16_t port, bool fromController, double seconds);
 
  private:
-  void receive();
-
-  int m_cmd = -1, m_status = -1, m_stranger = -1;
-  uint16_t m_cmdPort = 0;
+  CommandRecorder m_recorder;
+  int m_status = -1, m_stranger = -1;
   uint32_t m_seq = 0;
-  std::atomic<bool> m_stop{false};
-  std::mutex m_mutex;
-  std::vector<Ns> m_arrivals;
-  std::thread m_thread;
 };
 
 }  // namespace bench
