@@ -307,7 +307,7 @@ int Soak(Setup setup, Peer& peer, double seconds) {
   double largest = 0;
   long taps = 0;
   int over = 0;
-  std::printf("%-10s %12s %10s %8s %10s\n", "minutes", "largest gap", "gaps>60ms", "CPU %",
+  std::printf("%-12s %12s %10s %8s %10s\n", "minutes", "largest gap", "gaps>60ms", "CPU %",
               "RSS MiB");
   for (Ns tick = start + 1000000000; tick <= end && r.alive(); tick += 1000000000) {
     SleepUntil(tick);
@@ -328,7 +328,7 @@ int Soak(Setup setup, Peer& peer, double seconds) {
       const int n = GapsOver(a, windowStart, tick, 60.0);
       const Ns cpu = CpuNs(r.pid());
       std::printf(
-          "%4.0f-%-5.0f %9.1f ms %10d %8.2f %10.2f\n",
+          "%5.1f-%-6.1f%9.1f ms %10d %8.2f %10.2f\n",
           static_cast<double>(windowStart - start) / 6e10, static_cast<double>(tick - start) / 6e10,
           gap, n,
           100.0 * static_cast<double>(cpu - cpuStart) / static_cast<double>(tick - windowStart),
