@@ -4,7 +4,8 @@
 //
 //   bench_panel TARNEX BASELINE ASSETS_DIR          the comparison (~2 min)
 //   bench_panel moving TARNEX BASELINE ASSETS_DIR   six axes moving at 20 Hz: the
-//       panel beside a program that shows nothing and a plain Qt readout
+//       panel beside a program that shows nothing and a plain Qt readout,
+//       taking turns for five rounds (~6 min)
 //   bench_panel hostile TARNEX ASSETS_DIR [SECONDS] random datagrams from the
 //       controller's address and a stranger's (default 30 s per flood)
 //   bench_panel soak TARNEX ASSETS_DIR SECONDS      panel, moving controller and
@@ -199,20 +200,41 @@ double MovingCpu(const Setup& setup, Peer& peer, const std::string& name, double
   return 100.0 * static_cast<double>(c1 - c0) / static_cast<double>(t1 - t0);
 }
 
+// The three programs take turns, round after round, so that what else the
+// machine does falls on all of them alike; the medians are compared.
 int Moving(Setup setup, Peer& peer, const std::string& tarnex, const std::string& baseline) {
   const double seconds = 20;
-  setup.program = tarnex;
-  const double panel = MovingCpu(setup, peer, "tarnex", seconds);
-  setup.program = baseline;
-  const double nothing = MovingCpu(setup, peer, "nothing", seconds);
-  setup.args = {"--readout"};
-  const double readout = MovingCpu(setup, peer, "readout", seconds);
-  std::printf("six axes moving at 20 Hz, %.0f s each, under Xvfb (%% of a core)\n", seconds);
-  std::printf("%-40s %8.2f\n", "tarnex", panel);
-  std::printf("%-40s %8.2f\n", "plain Qt readout (six 96 px QLabels)", readout);
-  std::printf("%-40s %8.2f\n", "a program that shows nothing", nothing);
-  std::printf("%-40s %8.2f\n", "tarnex / plain readout", panel / readout);
-  std::printf("%-40s %8.2f\n", "tarnex / shows nothing", panel / nothing);
+  const int rounds = 5;
+  struct Program {
+    const char* name;
+    std::string path;
+    std::vector<std::string> args;
+    std::vector<double> cpu;
+  };
+  Program programs[] = {{"tarnex", tarnex, {}, {}},
+                        {"plain Qt readout (six 96 px QLabels)", baseline, {"--readout"}, {}},
+                        {"a program that shows nothing", baseline, {}, {}}};
+  for (int round = 0; round < rounds; ++round)
+    for (Program& p : programs) {
+      setup.program = p.path;
+      setup.args = p.args;
+      p.cpu.push_back(MovingCpu(setup, peer, p.name, seconds));
+    }
+  const auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+  };
+  std::printf("six axes moving at 20 Hz under Xvfb, %d rounds of %.0f s each (%% of a core)\n",
+              rounds, seconds);
+  std::printf("%-40s %8s   %s\n", "", "median", "rounds");
+  for (const Program& p : programs) {
+    std::printf("%-40s %8.2f  ", p.name, median(p.cpu));
+    for (const double c : p.cpu) std::printf(" %5.2f", c);
+    std::printf("\n");
+  }
+  const double panel = median(programs[0].cpu);
+  std::printf("%-40s %8.2f\n", "tarnex / plain readout", panel / median(programs[1].cpu));
+  std::printf("%-40s %8.2f\n", "tarnex / shows nothing", panel / median(programs[2].cpu));
   return 0;
 }
 
