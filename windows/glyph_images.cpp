@@ -20,7 +20,6 @@ std::size_t GlyphImages::KeyHash::operator()(const Key& k) const noexcept {
 void GlyphImages::clear() {
   m_index.clear();
   m_entries.clear();
-  ++m_generation;
 }
 
 bool GlyphImages::contains(int fontId, QRgb colour, QRgb background, quint32 glyph, int x64,
@@ -35,9 +34,10 @@ int GlyphImages::fontId(const QString& fontKey) {
   return static_cast<int>(m_fonts.size() - 1);
 }
 
-const GlyphImages::Image& GlyphImages::get(const QRawFont& font, int fontId, QRgb colour,
-                                           QRgb background, quint32 glyph, int x64, int y64) {
-  const Key key{fontId, colour, background, glyph, x64, y64};
+const GlyphImages::Image& GlyphImages::get(const QRawFont& font, const Key& key) {
+  const QRgb colour = key.colour, background = key.background;
+  const quint32 glyph = key.glyph;
+  const int x64 = key.x64, y64 = key.y64;
   if (const auto it = m_index.find(key); it != m_index.end()) {
     m_entries.splice(m_entries.begin(), m_entries, it->second);
     return it->second->image;
@@ -80,7 +80,6 @@ const GlyphImages::Image& GlyphImages::get(const QRawFont& font, int fontId, QRg
   if (m_index.size() >= kMaxImages) {
     m_index.erase(m_entries.back().key);
     m_entries.pop_back();
-    ++m_generation;
   }
   m_entries.push_front({key, std::move(image)});
   m_index.emplace(key, m_entries.begin());

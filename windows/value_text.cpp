@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QRawFont>
 #include <QTextLayout>
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <unordered_map>
@@ -28,9 +29,9 @@ void ValueText::paintEvent(QPaintEvent* e) {
   const QRect area = e->rect();
   if (m_layout.clipped) p.setClipRect(m_layout.contents);
   for (const Placed& g : m_layout.placed)
-    if (!g.glyph->image.isNull() && area.intersects(g.rect()) &&
+    if (!g.glyph.image.isNull() && area.intersects(g.rect()) &&
         (!m_layout.clipped || m_layout.contents.contains(g.rect())))
-      p.drawImage(g.at, g.glyph->image);
+      p.drawImage(g.at, g.glyph.image);
   if (m_layout.cut.empty()) return;
   p.setPen(palette().color(foregroundRole()));
   for (const Cut& c : m_layout.cut) {
@@ -52,19 +53,15 @@ void ValueText::changeEvent(QEvent* e) {
 
 void ValueText::setValueText(const QString& t) {
   if (t == text()) return;
-  const unsigned generation = GlyphImages::Shared().generation();
-  // Only the glyphs on screen can be compared: those of the last paint, while
-  // its images are all still there.
-  const bool drawnFromGlyphs = m_fromGlyphs && m_layoutValid && m_layout.text == text() &&
-                               m_layout.generation == generation && layOut();
+  // Only the glyphs on screen can be compared: those of the last paint.
+  const bool drawnFromGlyphs = m_fromGlyphs && m_layoutValid && m_layout.text == text() && layOut();
   const std::vector<Placed> before = drawnFromGlyphs ? m_layout.placed : std::vector<Placed>{};
   // QLabel repaints the whole box for a new text: not while it is set.
   const bool wasDisabled = testAttribute(Qt::WA_UpdatesDisabled);
   setAttribute(Qt::WA_UpdatesDisabled, true);
   setText(t);
   setAttribute(Qt::WA_UpdatesDisabled, wasDisabled);
-  if (!drawnFromGlyphs || !layOut() || GlyphImages::Shared().generation() != generation ||
-      before.size() != m_layout.placed.size()) {
+  if (!drawnFromGlyphs || !layOut() || before.size() != m_layout.placed.size()) {
     update();
     return;
   }
@@ -94,7 +91,7 @@ bool ValueText::layOut() {
   const QRect r = contentsRect();
   Layout& l = m_layout;
   if (m_layoutValid && l.text == t && l.fontId == m_fontId && l.contents == r &&
-      l.colour == colour && l.background == bg && l.generation == images.generation())
+      l.colour == colour && l.background == bg)
     return true;
   m_layoutValid = false;
 
@@ -105,10 +102,13 @@ bool ValueText::layOut() {
   // Wider than the box: centred all the same and cut at the contents, as
   // the label cuts its text.
   const bool clipped = line->advance > r.width();
-  // More than could all be kept at once.
+  // More glyphs than the cache holds: drawn as a plain label.
   if (line->glyphs.size() > GlyphImages::kMaxImages) return false;
   const QPointF origin(r.x() + (r.width() - line->advance) / 2, r.y());
-  l.placed.clear();
+  // The images on screen are reused as they are: a glyph that stays is
+  // neither rendered again nor repainted, whatever the cache dropped.
+  std::vector<Placed> shown;
+  shown.swap(l.placed);
   l.cut.clear();
   // Positions in 1/64 px, cut as the text engine cuts them: the line's
   // start towards zero first (left of the box it is negative), then each
@@ -117,9 +117,11 @@ bool ValueText::layOut() {
   for (const Line::Glyph& glyph : line->glyphs) {
     const int x64 = origin64 + static_cast<int>(glyph.position.x() * 64);
     const int y64 = static_cast<int>((origin.y() + glyph.position.y()) * 64);
-    const GlyphImages::Image& g =
-        images.get(glyph.font, m_fontId, colour, bg, glyph.index, x64 & 63, y64 & 63);
-    l.placed.push_back({&g, QPoint(x64 >> 6, y64 >> 6) + g.offset});
+    const GlyphImages::Key key{m_fontId, colour, bg, glyph.index, x64 & 63, y64 & 63};
+    const auto same =
+        std::find_if(shown.begin(), shown.end(), [&key](const Placed& p) { return p.key == key; });
+    const GlyphImages::Image g = same != shown.end() ? same->glyph : images.get(glyph.font, key);
+    l.placed.push_back({key, g, QPoint(x64 >> 6, y64 >> 6) + g.offset});
     const QRect ink = l.placed.back().rect();
     if (clipped && !g.image.isNull() && r.intersects(ink) && !r.contains(ink))
       l.cut.push_back({glyph.font, glyph.index, QPointF(x64 / 64.0, y64 / 64.0)});
@@ -135,7 +137,6 @@ bool ValueText::layOut() {
   l.contents = r;
   l.colour = colour;
   l.background = bg;
-  l.generation = images.generation();
   l.clipped = clipped;
   m_layoutValid = true;
   return true;

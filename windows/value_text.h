@@ -44,11 +44,14 @@ class ValueText : public StaticText {
   void changeEvent(QEvent* e) override;
 
  private:
+  // The box's own copy of the image: shared with the cache while it is
+  // there, kept for this box when the cache drops it.
   struct Placed {
-    const GlyphImages::Image* glyph;
+    GlyphImages::Key key;
+    GlyphImages::Image glyph;
     QPoint at;
-    QRect rect() const { return {at, glyph->image.size()}; }
-    bool operator==(const Placed&) const = default;
+    QRect rect() const { return {at, glyph.image.size()}; }
+    bool operator==(const Placed& o) const { return key == o.key && at == o.at; }
   };
   // A glyph that the box's edge cuts, drawn as the label draws it: the
   // engine's coverage at a cut differs from a whole glyph's.
@@ -58,13 +61,12 @@ class ValueText : public StaticText {
     QPointF at;
   };
   // The glyphs of a text as laid out for one box look: valid while the
-  // text, font, contents, colours and the images' generation stay.
+  // text, font, contents and colours stay.
   struct Layout {
     QString text;
     int fontId = -1;
     QRect contents;
     QRgb colour = 0, background = 0;
-    unsigned generation = 0;
     bool clipped = false;  // wider than the contents
     std::vector<Placed> placed;
     std::vector<Cut> cut;  // placed too, for the region a new text repaints

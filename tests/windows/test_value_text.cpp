@@ -73,26 +73,39 @@ TEST(ValueText, GlyphImagesGiveThePlainLabelsPixels) {
 // moving, bring glyphs at many sub-pixel offsets: the images stop at their
 // limit, the one used longest ago making room, and boxes keep drawing from
 // images with the plain label's pixels.
-TEST(ValueText, AtTheLimitTheImageUsedLongestAgoMakesRoom) {
+namespace {
+// Stand-in images told apart by their colour, in a font of their own.
+struct StandIns {
   GlyphImages& images = GlyphImages::Shared();
-  images.clear();
-  const QRawFont font = QRawFont::fromFont(ArialPx(96, false));
-  const quint32 eight = font.glyphIndexesForString("8").value(0);
-  const int id = images.fontId(QStringLiteral("limit test"));
-  // Stand-ins told apart by their colour, made in this order.
-  const auto colour = [](std::size_t i) { return static_cast<QRgb>(0xff000001u + i); };
-  for (std::size_t i = 0; i < GlyphImages::kMaxImages; ++i)
-    images.get(font, id, colour(i), 0xff000000, eight, 0, 0);
-  ASSERT_EQ(images.size(), GlyphImages::kMaxImages);
-  images.get(font, id, colour(0), 0xff000000, eight, 0, 0);  // the oldest, used again
+  QRawFont font = QRawFont::fromFont(ArialPx(96, false));
+  quint32 eight = font.glyphIndexesForString("8").value(0);
+  int id = images.fontId(QStringLiteral("stand-ins"));
+  static QRgb colour(std::size_t i) { return static_cast<QRgb>(0xff000001u + i); }
+  // Fills the cache with them, made in this order: every other image goes.
+  void fill() {
+    for (std::size_t i = 0; i < GlyphImages::kMaxImages; ++i)
+      images.get(font, id, colour(i), 0xff000000, eight, 0, 0);
+  }
+};
+}  // namespace
+
+TEST(ValueText, AtTheLimitTheImageUsedLongestAgoMakesRoom) {
+  StandIns s;
+  s.images.clear();
+  s.fill();
+  ASSERT_EQ(s.images.size(), GlyphImages::kMaxImages);
+  s.images.get(s.font, s.id, s.colour(0), 0xff000000, s.eight, 0, 0);  // the oldest, used again
 
   const QImage shot = Render<ValueText>("+123.456", clLime, {452, 110});
-  EXPECT_EQ(images.size(), GlyphImages::kMaxImages);
-  EXPECT_TRUE(images.contains(id, colour(0), 0xff000000, eight, 0, 0));
-  EXPECT_FALSE(images.contains(id, colour(1), 0xff000000, eight, 0, 0));
-  EXPECT_TRUE(images.contains(id, colour(GlyphImages::kMaxImages - 1), 0xff000000, eight, 0, 0));
+  EXPECT_EQ(s.images.size(), GlyphImages::kMaxImages);
+  const auto has = [&s](std::size_t i) {
+    return s.images.contains(s.id, s.colour(i), 0xff000000, s.eight, 0, 0);
+  };
+  EXPECT_TRUE(has(0));
+  EXPECT_FALSE(has(1));
+  EXPECT_TRUE(has(GlyphImages::kMaxImages - 1));
   EXPECT_EQ(shot, Render<StaticText>("+123.456", clLime, {452, 110}));
-  images.clear();
+  s.images.clear();
 }
 
 namespace {
@@ -129,15 +142,17 @@ TEST(ValueText, ANewTextRepaintsOnlyTheGlyphsThatChanged) {
 
   const struct {
     const char* to;
-    int maxWidth;  // of the repainted area, in pixels
+    int maxWidth;            // of the repainted area, in pixels
+    bool cacheFull = false;  // every image on screen dropped from the cache first
   } changes[] = {
-      {"+123.451", 70},   // a narrower last digit: the old ink goes too
-      {"+123.461", 140},  // two digits
-      {"-123.461", 452},  // a narrower sign moves every glyph
-      {"-000.000", 452}, {"+888.888", 452},
+      {"+123.451", 70},                           // a narrower last digit: the old ink goes too
+      {"+123.452", 70, true}, {"+123.461", 140},  // two digits
+      {"-123.461", 452},                          // a narrower sign moves every glyph
+      {"-000.000", 452},      {"+888.888", 452},
   };
   for (const auto& c : changes) {
     SCOPED_TRACE(std::string(shown.text) + " to " + c.to);
+    if (c.cacheFull) StandIns().fill();
     PaintRegions painted(&box);
     const ControlView before = shown;
     shown.text = c.to;
