@@ -11,9 +11,9 @@
 // kept in GlyphImages (glyph_images.h), the places of a value's glyphs come
 // from its font's table (value_font.h).
 //
-// A new text repaints only the glyphs that changed (a position that counts
-// up mostly changes its last digit or two): less to fill, copy and hand to
-// the display server on every redraw.
+// A new text repaints only the rectangle around the glyphs that changed (a
+// position that counts up mostly changes its last digit or two): less to
+// fill, copy and hand to the display server on every redraw.
 #pragma once
 
 #include <QPoint>
