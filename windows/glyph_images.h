@@ -32,8 +32,8 @@ class GlyphImages {
     int x64, y64;
     bool operator==(const Key&) const = default;
   };
-  // About 14 KiB each at 96 px: 3.5 MiB at most. The boxes show some
-  // sixty at a time; the rest are the glyphs of recent values.
+  // About 14 KiB each at 96 px: 3.5 MiB at most, besides the sixty or so
+  // the boxes show (they keep those); the rest are recent values' glyphs.
   static constexpr std::size_t kMaxImages = 256;
 
   static GlyphImages& Shared();

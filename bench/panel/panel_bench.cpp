@@ -360,7 +360,9 @@ int Soak(Setup setup, Peer& peer, double seconds) {
       over += n;
       windowStart = tick;
       cpuStart = cpu;
-      peer.forget();
+      // Only the window's own: the frames that came while the tap ran belong
+      // to the next one (dropping them showed as a gap at its start).
+      peer.forget(tick);
     }
   }
   done = true;

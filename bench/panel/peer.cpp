@@ -64,9 +64,9 @@ std::vector<Ns> CommandRecorder::arrivals(Ns from, Ns to) {
   return out;
 }
 
-void CommandRecorder::forget() {
+void CommandRecorder::forget(Ns before) {
   std::lock_guard lock(m_mutex);
-  m_arrivals.clear();
+  std::erase_if(m_arrivals, [before](Ns t) { return t < before; });
 }
 
 std::optional<Ns> CommandRecorder::firstFrom(Ns from, int timeoutMs) {

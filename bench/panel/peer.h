@@ -31,7 +31,8 @@ class CommandRecorder {
 
   // Arrival times of the command frames in [from, to).
   std::vector<Ns> arrivals(Ns from, Ns to = INT64_MAX);
-  void forget();
+  // Drops the arrivals before `before` (all of them by default).
+  void forget(Ns before = INT64_MAX);
   // First command frame at or after `from`, waiting up to `timeoutMs`.
   std::optional<Ns> firstFrom(Ns from, int timeoutMs);
 
@@ -57,7 +58,7 @@ class Peer {
   uint16_t commandPort() const { return m_recorder.port(); }
 
   std::vector<Ns> arrivals(Ns from, Ns to = INT64_MAX) { return m_recorder.arrivals(from, to); }
-  void forget() { m_recorder.forget(); }
+  void forget(Ns before = INT64_MAX) { m_recorder.forget(before); }
   std::optional<Ns> firstFrom(Ns from, int timeoutMs) {
     return m_recorder.firstFrom(from, timeoutMs);
   }
