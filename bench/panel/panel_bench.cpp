@@ -121,7 +121,6 @@ Figures Measure(const Setup& setup, Peer& peer, const std::string& name) {
     r.stop();
     peer.forget();
   }
-  std::sort(starts.begin(), starts.end());
 
   Run r(setup, peer, name);
   if (!r.start()) Die(name + " sent no command frame within 20 s (see its log)");
@@ -180,7 +179,7 @@ Figures Measure(const Setup& setup, Peer& peer, const std::string& name) {
   peer.sendStatus(port, 20, 1.0);
   f.add("RSS after the flood (MiB)", RssMiB(pid));
   if (!r.alive()) std::fprintf(stderr, "bench_panel: %s did not survive\n", name.c_str());
-  f.add("exec to first command frame, median of 5 (ms)", starts[2]);
+  f.add("exec to first command frame, median of 5 (ms)", Median(starts));
   r.stop();
   peer.forget();
   return f;
@@ -220,21 +219,17 @@ int Moving(Setup setup, Peer& peer, const std::string& tarnex, const std::string
       setup.args = p.args;
       p.cpu.push_back(MovingCpu(setup, peer, p.name, seconds));
     }
-  const auto median = [](std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-  };
   std::printf("six axes moving at 20 Hz under Xvfb, %d rounds of %.0f s each (%% of a core)\n",
               rounds, seconds);
   std::printf("%-40s %8s   %s\n", "", "median", "rounds");
   for (const Program& p : programs) {
-    std::printf("%-40s %8.2f  ", p.name, median(p.cpu));
+    std::printf("%-40s %8.2f  ", p.name, Median(p.cpu));
     for (const double c : p.cpu) std::printf(" %5.2f", c);
     std::printf("\n");
   }
-  const double panel = median(programs[0].cpu);
-  std::printf("%-40s %8.2f\n", "tarnex / plain readout", panel / median(programs[1].cpu));
-  std::printf("%-40s %8.2f\n", "tarnex / shows nothing", panel / median(programs[2].cpu));
+  const double panel = Median(programs[0].cpu);
+  std::printf("%-40s %8.2f\n", "tarnex / plain readout", panel / Median(programs[1].cpu));
+  std::printf("%-40s %8.2f\n", "tarnex / shows nothing", panel / Median(programs[2].cpu));
   return 0;
 }
 

@@ -42,6 +42,11 @@ int GapsOver(const std::vector<Ns>& t, Ns from, Ns to, double ms) {
   return n + (to - prev > limit);
 }
 
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? NAN : v[v.size() / 2];
+}
+
 double Slope(const std::vector<double>& x, const std::vector<double>& y) {
   const std::size_t n = std::min(x.size(), y.size());
   if (n < 2) return NAN;

@@ -20,6 +20,8 @@ Cadence CadenceOf(const std::vector<Ns>& t);
 double MaxGapMs(const std::vector<Ns>& t, Ns from, Ns to);
 // Gaps longer than `ms`, counted the same way.
 int GapsOver(const std::vector<Ns>& t, Ns from, Ns to, double ms);
+// The middle value (the upper one of an even count).
+double Median(std::vector<double> v);
 // Least-squares slope of y over x.
 double Slope(const std::vector<double>& x, const std::vector<double>& y);
 
