@@ -32,6 +32,9 @@ class GlyphImages {
     int x64, y64;
     bool operator==(const Key&) const = default;
   };
+  struct KeyHash {
+    std::size_t operator()(const Key& k) const noexcept;
+  };
   // About 14 KiB each at 96 px: 3.5 MiB at most, besides the sixty or so
   // the boxes show (they keep those); the rest are recent values' glyphs.
   static constexpr std::size_t kMaxImages = 256;
@@ -51,9 +54,6 @@ class GlyphImages {
   std::size_t size() const { return m_index.size(); }
 
  private:
-  struct KeyHash {
-    std::size_t operator()(const Key& k) const noexcept;
-  };
   struct Entry {
     Key key;
     Image image;

@@ -1,6 +1,7 @@
 #include "windows/value_text.h"
 
 #include <QGlyphRun>
+#include <QMetaObject>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QRawFont>
@@ -12,14 +13,34 @@
 #include <vector>
 
 #include "windows/value_font.h"
+#include "windows/x_glyphs.h"
 
-ValueText::ValueText(QWidget* parent) : StaticText(parent) {}
+ValueText::ValueText(QWidget* parent) : StaticText(parent), m_x(XGlyphs::Get()) {
+  if (!m_x) return;
+  // An X window of its own that Qt leaves to the box: no backing store, no
+  // background fill (the box fills what its glyphs do not cover).
+  setAttribute(Qt::WA_DontCreateNativeAncestors);
+  setAttribute(Qt::WA_NativeWindow);
+  setAttribute(Qt::WA_PaintOnScreen);
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setAttribute(Qt::WA_NoSystemBackground);
+}
+
+QPaintEngine* ValueText::paintEngine() const { return m_x ? nullptr : StaticText::paintEngine(); }
 
 bool ValueText::PlacesValuesFromTable(const QFont& font) {
   return ValueFontFor(GlyphImages::Shared().fontId(font.key()), font) != nullptr;
 }
 
 void ValueText::paintEvent(QPaintEvent* e) {
+  // Qt paints the box elsewhere (grab, render): as without a window.
+  if (m_x && !redirected(nullptr) && !sharedPainter()) {
+    paintOnScreen(e->region());
+    return;
+  }
+  // Qt leaves the background to a box with a window of its own.
+  if (m_x && autoFillBackground())
+    QPainter(this).fillRect(e->rect(), palette().brush(backgroundRole()));
   m_fromGlyphs = layOut();
   if (!m_fromGlyphs) {
     QLabel::paintEvent(e);
@@ -41,6 +62,47 @@ void ValueText::paintEvent(QPaintEvent* e) {
     run.setPositions({c.at});
     p.drawGlyphRun(QPointF(0, 0), run);
   }
+}
+
+void ValueText::paintOnScreen(const QRegion& region) {
+  const auto window = static_cast<std::uint32_t>(winId());
+  if (window != m_xWindow) {
+    m_xWindow = window;
+    if (!m_x->takes(window)) {
+      // A window of another depth than the screen's: through Qt after all.
+      m_x = nullptr;
+      setAttribute(Qt::WA_PaintOnScreen, false);
+      update();
+      return;
+    }
+  }
+  m_fromGlyphs = layOut() && m_layout.cut.empty();
+  if (!m_fromGlyphs) {
+    // As Qt paints it, handed over as one image; Qt renders a widget only
+    // outside its paint event, so right after it.
+    if (m_asPainted.isEmpty())
+      QMetaObject::invokeMethod(this, &ValueText::putAsPainted, Qt::QueuedConnection);
+    m_asPainted += region;
+    return;
+  }
+  const QRect area = region.boundingRect();
+  QRegion bare = region;
+  for (const Placed& g : m_layout.placed)
+    if (!g.glyph.image.isNull() && (!m_layout.clipped || m_layout.contents.contains(g.rect())))
+      bare -= g.rect();
+  m_x->fill(window, m_layout.background, bare);
+  for (const Placed& g : m_layout.placed)
+    if (!g.glyph.image.isNull() && (!m_layout.clipped || m_layout.contents.contains(g.rect())))
+      m_x->copy(window, g.key, g.glyph.image, g.at, area);
+}
+
+void ValueText::putAsPainted() {
+  const QRect r = m_asPainted.boundingRect() & rect();
+  m_asPainted = QRegion();
+  if (!m_x || r.isEmpty()) return;
+  QImage image(r.size(), QImage::Format_RGB32);
+  render(&image, QPoint(), QRegion(r));
+  m_x->put(m_xWindow, image, r.topLeft());
 }
 
 void ValueText::changeEvent(QEvent* e) {

@@ -19,10 +19,14 @@
 #include <QPoint>
 #include <QPointF>
 #include <QRawFont>
+#include <QRegion>
+#include <cstdint>
 #include <vector>
 
 #include "windows/glyph_images.h"
 #include "windows/widgets.h"
+
+class XGlyphs;
 
 class ValueText : public StaticText {
   Q_OBJECT
@@ -40,6 +44,7 @@ class ValueText : public StaticText {
   static bool PlacesValuesFromTable(const QFont& font);
 
  protected:
+  QPaintEngine* paintEngine() const override;
   void paintEvent(QPaintEvent* e) override;
   void changeEvent(QEvent* e) override;
 
@@ -74,6 +79,12 @@ class ValueText : public StaticText {
   // Lays out the current text into m_layout unless it is still valid;
   // false when the box must draw as a plain label.
   bool layOut();
+  // Into the box's own X window (x_glyphs.h).
+  void paintOnScreen(const QRegion& region);
+  void putAsPainted();
+  QRegion m_asPainted;  // to put once Qt can render it
+  XGlyphs* m_x;         // null: painted through Qt
+  std::uint32_t m_xWindow = 0;
   bool m_fromGlyphs = false;
   int m_fontId = -1;  // in GlyphImages; -1 until the first paint
   Layout m_layout;

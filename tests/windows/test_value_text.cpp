@@ -1,17 +1,21 @@
 // The value boxes' glyph images against the plain label they replace, in a
 // process of their own: Qt re-hints the outline path's glyphs on every paint,
 // and its result for a glyph can change once other glyphs were drawn, so
-// the comparison holds for a fresh process, as at the panel's start.
+// the comparison holds for a fresh process, as at the panel's start. Run
+// offscreen and again on an X display, where the boxes draw through the
+// X server.
 #include <gtest/gtest.h>
 
 #include <QImage>
 #include <QPaintEvent>
+#include <QPalette>
 #include <QScreen>
 #include <QTest>
 #include <type_traits>
 #include <vector>
 
 #include "windows/value_text.h"
+#include "windows/x_glyphs.h"
 
 namespace {
 
@@ -164,4 +168,74 @@ TEST(ValueText, ANewTextRepaintsOnlyTheGlyphsThatChanged) {
     EXPECT_EQ(screen.convertToFormat(QImage::Format_RGB32),
               Render<ValueText>(c.to, clLime, size).convertToFormat(QImage::Format_RGB32));
   }
+}
+
+// On an X display a box draws into a window of its own from glyph pixmaps
+// the X server holds. Whatever it draws as (glyphs, a label when disabled
+// or wider than the box) and however its window was spoilt (covered, its
+// pixmaps dropped for newer ones), the screen shows what Qt paints.
+TEST(ValueText, OnAnXDisplayTheScreenShowsWhatQtPaints) {
+  XGlyphs* x = XGlyphs::Get();
+  if (!x && qEnvironmentVariableIsSet("TARNEX_EXPECT_X")) FAIL() << "boxes draw through Qt on X";
+  if (!x) GTEST_SKIP() << "not on an X display";
+  const QSize size(452, 110);
+  ValueText box(nullptr);
+  box.setFont(ArialPx(96, false));
+  box.setGeometry(QRect(QPoint(60, 0), size));
+  ControlView shown{"+123.458", clBlack, clLime};
+  ShowControl(&box, shown, nullptr);
+  box.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return box.lastPaintFromGlyphs(); }, 2000));
+  EXPECT_GT(x->pixmaps(), 0u);
+
+  // Another window over the box, gone again: the box paints what it covered.
+  const auto uncover = [&box] {
+    QWidget cover;
+    cover.setAutoFillBackground(true);
+    cover.setPalette(QPalette(Qt::white));
+    cover.setGeometry(box.geometry());
+    cover.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&cover));
+    cover.hide();
+  };
+  // The server's pixmaps taken by others, the box's own among them.
+  const auto dropPixmaps = [&box, x] {
+    StandIns s;
+    const QImage dot(1, 1, QImage::Format_RGB32);
+    for (std::size_t i = 0; i < XGlyphs::kMaxPixmaps; ++i)
+      x->copy(static_cast<std::uint32_t>(box.winId()), {s.id, s.colour(i), 0, s.eight, 0, 0}, dot,
+              QPoint(0, 0), QRect(0, 0, 1, 1));
+    EXPECT_EQ(x->pixmaps(), XGlyphs::kMaxPixmaps);
+  };
+  enum class Spoil { No, Covered, PixmapsDroppedAndCovered };
+  const struct {
+    const char* text;
+    bool enabled = true;
+    Spoil spoil = Spoil::No;
+  } cases[] = {
+      {"+123.451"},
+      {"+123.451", true, Spoil::Covered},
+      {"+123.451", true, Spoil::PixmapsDroppedAndCovered},
+      {"-2147483.648"},  // wider than the box: drawn as the label draws it
+      {"+000.000"},
+      {"+000.000", false},  // disabled: the style's grey label
+      {"+000.000", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.text) + (c.enabled ? "" : ", disabled") +
+                 (c.spoil != Spoil::No ? ", spoilt" : ""));
+    const ControlView before = shown;
+    shown.text = c.text;
+    ShowControl(&box, shown, &before);
+    box.setEnabled(c.enabled);
+    if (c.spoil == Spoil::PixmapsDroppedAndCovered) dropPixmaps();
+    if (c.spoil != Spoil::No) uncover();
+    QTest::qWait(100);
+    const QImage screen = box.screen()->grabWindow(box.winId()).toImage();
+    const QImage painted = box.grab().toImage();
+    EXPECT_EQ(screen.convertToFormat(QImage::Format_RGB32),
+              painted.convertToFormat(QImage::Format_RGB32));
+  }
+  EXPECT_EQ(x->pixmaps(), XGlyphs::kMaxPixmaps);
 }
