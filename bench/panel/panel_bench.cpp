@@ -25,6 +25,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <optional>
 #include <random>
 #include <string>
@@ -297,6 +298,43 @@ std::string WindowOf(pid_t pid, const Setup& setup) {
   return id;
 }
 
+// A ticker of the bench's own on a 50 ms grid, at the panel's priority:
+// when it wakes late too, the machine held everyone up (its scheduler, the
+// host), not the panel alone.
+class Ticker {
+ public:
+  Ticker() : m_thread([this] { run(); }) {}
+  ~Ticker() {
+    m_done = true;
+    m_thread.join();
+  }
+  // The deadlines it woke more than `ms` after, between `from` and `to`,
+  // with how late.
+  std::vector<std::pair<Ns, double>> late(Ns from, Ns to, double ms) const {
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    std::vector<std::pair<Ns, double>> out;
+    for (const auto& [t, ns] : m_late)
+      if (t >= from && t<to&& static_cast<double>(ns)> ms * 1e6)
+        out.emplace_back(t, static_cast<double>(ns) / 1e6);
+    return out;
+  }
+
+ private:
+  void run() {
+    for (Ns t = Now() + 50000000; !m_done; t += 50000000) {
+      SleepUntil(t);
+      const Ns late = Now() - t;
+      if (late <= 5000000) continue;
+      const std::lock_guard<std::mutex> lock(m_mutex);
+      m_late.emplace_back(t, late);
+    }
+  }
+  std::atomic<bool> m_done{false};
+  mutable std::mutex m_mutex;
+  std::vector<std::pair<Ns, Ns>> m_late;
+  std::thread m_thread;
+};
+
 int Soak(Setup setup, Peer& peer, double seconds) {
   Run r(setup, peer, "tarnex");
   if (!r.start()) Die("tarnex sent no command frame within 20 s (see its log)");
@@ -324,8 +362,10 @@ int Soak(Setup setup, Peer& peer, double seconds) {
   double largest = 0;
   long taps = 0;
   int over = 0;
-  std::printf("%-12s %12s %10s %8s %10s\n", "minutes", "largest gap", "gaps>60ms", "CPU %",
-              "RSS MiB");
+  const Ticker ticker;
+  int shared = 0;
+  std::printf("%-12s %12s %10s %8s %10s %14s %12s\n", "minutes", "largest gap", "gaps>60ms",
+              "CPU %", "RSS MiB", "ticker >10ms", "gaps shared");
   for (Ns tick = start + 1000000000; tick <= end && r.alive(); tick += 1000000000) {
     SleepUntil(tick);
     if (!window.empty()) {
@@ -342,14 +382,25 @@ int Soak(Setup setup, Peer& peer, double seconds) {
     if (tick - windowStart >= static_cast<Ns>(window_s * 1e9) || tick + 1000000000 > end) {
       const std::vector<Ns> a = peer.arrivals(windowStart, tick);
       const double gap = MaxGapMs(a, windowStart, tick);
-      const int n = GapsOver(a, windowStart, tick, 60.0);
+      const auto spans = GapSpans(a, windowStart, tick, 60.0);
+      const int n = static_cast<int>(spans.size());
+      // The ticker's late wake-ups, and the panel's gaps with one inside.
+      const auto late = ticker.late(windowStart, tick, 10.0);
+      double latest = 0;
+      for (const auto& l : late) latest = std::max(latest, l.second);
+      const auto withLate = std::count_if(spans.begin(), spans.end(), [&late](const auto& span) {
+        return std::any_of(late.begin(), late.end(), [&span](const auto& l) {
+          return l.first > span.first && l.first < span.second;
+        });
+      });
+      shared += static_cast<int>(withLate);
       const Ns cpu = CpuNs(r.pid());
       std::printf(
-          "%5.1f-%-6.1f%9.1f ms %10d %8.2f %10.2f\n",
+          "%5.1f-%-6.1f%9.1f ms %10d %8.2f %10.2f %4zu (%5.1f ms) %12ld\n",
           static_cast<double>(windowStart - start) / 6e10, static_cast<double>(tick - start) / 6e10,
           gap, n,
           100.0 * static_cast<double>(cpu - cpuStart) / static_cast<double>(tick - windowStart),
-          RssMiB(r.pid()));
+          RssMiB(r.pid()), late.size(), latest, static_cast<long>(withLate));
       std::fflush(stdout);
       largest = std::max(largest, gap);
       over += n;
@@ -372,9 +423,9 @@ int Soak(Setup setup, Peer& peer, double seconds) {
       r2.push_back(rss[i]);
     }
   std::printf(
-      "soak: %.0f s, %ld taps, largest gap %.1f ms, %d gaps over 60 ms, RSS slope %.2f MiB/h "
-      "(after the first minute), panel %s\n",
-      seconds, taps, largest, over, Slope(h2, r2),
+      "soak: %.0f s, %ld taps, largest gap %.1f ms, %d gaps over 60 ms (%d with the ticker late "
+      "too), RSS slope %.2f MiB/h (after the first minute), panel %s\n",
+      seconds, taps, largest, over, shared, Slope(h2, r2),
       answers ? "alive and answering"
       : alive ? "alive but silent"
               : "gone");

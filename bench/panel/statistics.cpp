@@ -31,15 +31,20 @@ double MaxGapMs(const std::vector<Ns>& t, Ns from, Ns to) {
   return static_cast<double>(worst) / 1e6;
 }
 
-int GapsOver(const std::vector<Ns>& t, Ns from, Ns to, double ms) {
+std::vector<std::pair<Ns, Ns>> GapSpans(const std::vector<Ns>& t, Ns from, Ns to, double ms) {
   const Ns limit = static_cast<Ns>(ms * 1e6);
+  std::vector<std::pair<Ns, Ns>> spans;
   Ns prev = from;
-  int n = 0;
   for (Ns x : t) {
-    n += x - prev > limit;
+    if (x - prev > limit) spans.emplace_back(prev, x);
     prev = x;
   }
-  return n + (to - prev > limit);
+  if (to - prev > limit) spans.emplace_back(prev, to);
+  return spans;
+}
+
+int GapsOver(const std::vector<Ns>& t, Ns from, Ns to, double ms) {
+  return static_cast<int>(GapSpans(t, from, to, ms).size());
 }
 
 double Median(std::vector<double> v) {

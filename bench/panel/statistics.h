@@ -18,8 +18,9 @@ Cadence CadenceOf(const std::vector<Ns>& t);
 // Largest gap, including the stretch from `from` to the first frame and
 // from the last frame to `to` (a program that stops sending counts).
 double MaxGapMs(const std::vector<Ns>& t, Ns from, Ns to);
-// Gaps longer than `ms`, counted the same way.
+// Gaps longer than `ms`, counted the same way; and where they lie.
 int GapsOver(const std::vector<Ns>& t, Ns from, Ns to, double ms);
+std::vector<std::pair<Ns, Ns>> GapSpans(const std::vector<Ns>& t, Ns from, Ns to, double ms);
 // The middle value (the upper one of an even count).
 double Median(std::vector<double> v);
 // Least-squares slope of y over x.
