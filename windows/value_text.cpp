@@ -72,6 +72,8 @@ void ValueText::paintOnScreen(const QRegion& region) {
       // A window of another depth than the screen's: through Qt after all.
       m_x = nullptr;
       setAttribute(Qt::WA_PaintOnScreen, false);
+      setAttribute(Qt::WA_OpaquePaintEvent, false);
+      setAttribute(Qt::WA_NoSystemBackground, false);
       update();
       return;
     }

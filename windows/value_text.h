@@ -14,6 +14,11 @@
 // A new text repaints only the rectangle around the glyphs that changed (a
 // position that counts up mostly changes its last digit or two): less to
 // fill, copy and hand to the display server on every redraw.
+//
+// On an X display a box has an X window of its own and asks the X server to
+// copy its glyphs there from pixmaps sent once (x_glyphs.h), so a redraw
+// sends a few bytes per changed glyph instead of its pixels; what draws as
+// a label is rendered by Qt and sent whole.
 #pragma once
 
 #include <QPoint>
