@@ -29,6 +29,7 @@
 #include "util/version_text.h"
 #include "windows/u_diagnose.h"
 #include "windows/u_tandwielen.h"
+#include "windows/x_glyphs.h"
 
 namespace {
 
@@ -120,6 +121,8 @@ int main(int argc, char** argv) {
   for (const std::string& line : settingsReport) event_log::Write(line);
   options.assetsDir = files.assetsDir;
   LogInstalledFallbacks(files);
+  event_log::Write(XGlyphs::Get() ? "value boxes: glyph pixmaps in the X server"
+                                  : "value boxes: painted through Qt");
 
   // The controller is on the machine's own network: no proxy to look up
   // (the system's lookup starts a thread and loads its modules).

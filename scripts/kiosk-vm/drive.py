@@ -309,7 +309,7 @@ class Test:
         lines = self.journal()
         for text in ("settings read from /etc/tarnex/Tarnex.ini",
                      "controller 127.0.0.1 port 8888", "link up: first status frame",
-                     'sound on "'):
+                     'sound on "', "value boxes: glyph pixmaps in the X server"):
             if text not in lines:
                 raise Failed(f"journalctl -u {UNIT} lacks '{text}':\n{lines}")
         # The journal stamps the lines itself: no second date in them.
