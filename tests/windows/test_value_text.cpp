@@ -131,18 +131,25 @@ class PaintRegions : public QObject {
 };
 }  // namespace
 
+namespace {
+// A value box on the screen as on the panel, drawn from glyph images.
+void ShowBox(ValueText& box, const ControlView& shown, QSize size) {
+  box.setFont(ArialPx(96, false));
+  box.setGeometry(QRect(QPoint(60, 0), size));
+  ShowControl(&box, shown, nullptr);
+  box.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return box.lastPaintFromGlyphs(); }, 2000));
+}
+}  // namespace
+
 // A new text repaints the glyphs that changed and nothing else, and the
 // screen then shows what a whole paint of the new text shows.
 TEST(ValueText, ANewTextRepaintsOnlyTheGlyphsThatChanged) {
   const QSize size(452, 110);
   ValueText box(nullptr);
-  box.setFont(ArialPx(96, false));
-  box.setGeometry(QRect(QPoint(60, 0), size));
   ControlView shown{"+123.458", clBlack, clLime};
-  ShowControl(&box, shown, nullptr);
-  box.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return box.lastPaintFromGlyphs(); }, 2000));
+  ASSERT_NO_FATAL_FAILURE(ShowBox(box, shown, size));
 
   const struct {
     const char* to;
@@ -180,13 +187,8 @@ TEST(ValueText, OnAnXDisplayTheScreenShowsWhatQtPaints) {
   if (!x) GTEST_SKIP() << "not on an X display";
   const QSize size(452, 110);
   ValueText box(nullptr);
-  box.setFont(ArialPx(96, false));
-  box.setGeometry(QRect(QPoint(60, 0), size));
   ControlView shown{"+123.458", clBlack, clLime};
-  ShowControl(&box, shown, nullptr);
-  box.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return box.lastPaintFromGlyphs(); }, 2000));
+  ASSERT_NO_FATAL_FAILURE(ShowBox(box, shown, size));
   EXPECT_GT(x->pixmaps(), 0u);
 
   // Another window over the box, gone again: the box paints what it covered.
