@@ -3,9 +3,10 @@
 // the panel's value, the baseline's, and their ratio.
 //
 //   bench_panel TARNEX BASELINE ASSETS_DIR          the comparison (~2 min)
-//   bench_panel moving TARNEX BASELINE ASSETS_DIR   six axes moving at 20 Hz: the
-//       panel beside a program that shows nothing and a plain Qt readout,
-//       taking turns for five rounds (~6 min)
+//   bench_panel moving TARNEX BASELINE ASSETS_DIR [OTHER_TARNEX]
+//       six axes moving at 20 Hz: the panel beside a program that shows
+//       nothing and a plain Qt readout, taking turns for five rounds (~6 min);
+//       another build of the panel, if given, takes its turn too
 //   bench_panel hostile TARNEX ASSETS_DIR [SECONDS] random datagrams from the
 //       controller's address and a stranger's (default 30 s per flood)
 //   bench_panel soak TARNEX ASSETS_DIR SECONDS      panel, moving controller and
@@ -202,7 +203,8 @@ double MovingCpu(const Setup& setup, Peer& peer, const std::string& name, double
 
 // The three programs take turns, round after round, so that what else the
 // machine does falls on all of them alike; the medians are compared.
-int Moving(Setup setup, Peer& peer, const std::string& tarnex, const std::string& baseline) {
+int Moving(Setup setup, Peer& peer, const std::string& tarnex, const std::string& baseline,
+           const std::string& other) {
   const double seconds = 20;
   const int rounds = 5;
   struct Program {
@@ -211,9 +213,11 @@ int Moving(Setup setup, Peer& peer, const std::string& tarnex, const std::string
     std::vector<std::string> args;
     std::vector<double> cpu;
   };
-  Program programs[] = {{"tarnex", tarnex, {}, {}},
-                        {"plain Qt readout (six 96 px QLabels)", baseline, {"--readout"}, {}},
-                        {"a program that shows nothing", baseline, {}, {}}};
+  std::vector<Program> programs = {
+      {"tarnex", tarnex, {}, {}},
+      {"plain Qt readout (six 96 px QLabels)", baseline, {"--readout"}, {}},
+      {"a program that shows nothing", baseline, {}, {}}};
+  if (!other.empty()) programs.push_back({"other tarnex", other, {}, {}});
   for (int round = 0; round < rounds; ++round)
     for (Program& p : programs) {
       setup.program = p.path;
@@ -231,6 +235,11 @@ int Moving(Setup setup, Peer& peer, const std::string& tarnex, const std::string
   const double panel = Median(programs[0].cpu);
   std::printf("%-40s %8.2f\n", "tarnex / plain readout", panel / Median(programs[1].cpu));
   std::printf("%-40s %8.2f\n", "tarnex / shows nothing", panel / Median(programs[2].cpu));
+  if (!other.empty()) {
+    const double o = Median(programs[3].cpu);
+    std::printf("%-40s %8.2f\n", "other tarnex / plain readout", o / Median(programs[1].cpu));
+    std::printf("%-40s %8.2f\n", "other tarnex / shows nothing", o / Median(programs[2].cpu));
+  }
   return 0;
 }
 
@@ -437,13 +446,13 @@ int Soak(Setup setup, Peer& peer, double seconds) {
 
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
-  const bool known = (mode == "moving" && argc == 5) ||
+  const bool known = (mode == "moving" && (argc == 5 || argc == 6)) ||
                      (mode == "hostile" && (argc == 4 || argc == 5)) ||
                      (mode == "soak" && argc == 5) || argc == 4;
   if (!known) {
     std::fprintf(stderr,
                  "usage: bench_panel TARNEX BASELINE ASSETS_DIR\n"
-                 "       bench_panel moving TARNEX BASELINE ASSETS_DIR\n"
+                 "       bench_panel moving TARNEX BASELINE ASSETS_DIR [OTHER_TARNEX]\n"
                  "       bench_panel hostile TARNEX ASSETS_DIR [SECONDS]\n"
                  "       bench_panel soak TARNEX ASSETS_DIR SECONDS\n");
     return 2;
@@ -477,7 +486,8 @@ int main(int argc, char** argv) {
     setup.assets = absolute(argv[4]);
     const pid_t xvfb = StartXvfb(setup.logDir, &setup.display);
     Peer peer;
-    const int rc = Moving(setup, peer, absolute(argv[2]), absolute(argv[3]));
+    const int rc = Moving(setup, peer, absolute(argv[2]), absolute(argv[3]),
+                          argc == 6 ? absolute(argv[5]) : std::string());
     Stop(xvfb);
     return rc;
   }
