@@ -33,6 +33,7 @@ bool ValueText::PlacesValuesFromTable(const QFont& font) {
 }
 
 void ValueText::paintEvent(QPaintEvent* e) {
+  m_drawn |= e->rect();
   // Qt paints the box elsewhere (grab, render): as without a window.
   if (m_x && !redirected(nullptr) && !sharedPainter()) {
     paintOnScreen(e->region());
@@ -135,6 +136,14 @@ void ValueText::setValueText(const QString& t) {
   QRect changed;
   for (std::size_t i = 0; i < before.size(); ++i)
     if (!(before[i] == m_layout.placed[i])) changed |= before[i].rect() | m_layout.placed[i].rect();
+  // On X, straight into the box's window once it has been painted there:
+  // a paint event per box and frame woke the event loop once more each,
+  // which cost more than the drawing itself.
+  if (m_x && m_xWindow != 0 && m_layout.cut.empty() && isVisible() && updatesEnabled()) {
+    m_drawn |= changed;
+    paintOnScreen(QRegion(changed));
+    return;
+  }
   update(changed);
 }
 

@@ -26,6 +26,7 @@
 #include <QRawFont>
 #include <QRegion>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "windows/glyph_images.h"
@@ -44,6 +45,9 @@ class ValueText : public StaticText {
 
   // How the last paint went: from glyph images or as a plain label.
   bool lastPaintFromGlyphs() const { return m_fromGlyphs; }
+  // Around what the box drew since the last call, in a paint event or, on
+  // X, straight for a new text.
+  QRect takeDrawn() { return std::exchange(m_drawn, QRect()); }
   // Whether values in `font` are placed from its table of advances and
   // kerning (checked once against the text engine) instead of shaped.
   static bool PlacesValuesFromTable(const QFont& font);
@@ -88,7 +92,8 @@ class ValueText : public StaticText {
   void paintOnScreen(const QRegion& region);
   void putAsPainted();
   QRegion m_asPainted;  // to put once Qt can render it
-  XGlyphs* m_x;         // null: painted through Qt
+  QRect m_drawn;
+  XGlyphs* m_x;  // null: painted through Qt
   std::uint32_t m_xWindow = 0;
   bool m_fromGlyphs = false;
   int m_fontId = -1;  // in GlyphImages; -1 until the first paint

@@ -144,8 +144,11 @@ void ShowBox(ValueText& box, const ControlView& shown, QSize size) {
 }  // namespace
 
 // A new text repaints the glyphs that changed and nothing else, and the
-// screen then shows what a whole paint of the new text shows.
+// screen then shows what a whole paint of the new text shows. On X the
+// glyphs are drawn at once, without a paint event (one wake-up of the
+// event loop less per box and frame).
 TEST(ValueText, ANewTextRepaintsOnlyTheGlyphsThatChanged) {
+  const bool onX = XGlyphs::Get() != nullptr;
   const QSize size(452, 110);
   ValueText box(nullptr);
   ControlView shown{"+123.458", clBlack, clLime};
@@ -165,12 +168,19 @@ TEST(ValueText, ANewTextRepaintsOnlyTheGlyphsThatChanged) {
     SCOPED_TRACE(std::string(shown.text) + " to " + c.to);
     if (c.cacheFull) StandIns().fill();
     PaintRegions painted(&box);
+    box.takeDrawn();
     const ControlView before = shown;
     shown.text = c.to;
     ShowControl(&box, shown, &before);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return painted.paints > 0; }, 2000));
+    QRect drawn;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !(drawn |= box.takeDrawn()).isEmpty(); }, 2000));
+    QTest::qWait(20);  // anything more the change would draw
+    drawn |= box.takeDrawn();
     EXPECT_TRUE(box.lastPaintFromGlyphs());
-    EXPECT_LE(painted.all.boundingRect().width(), c.maxWidth);
+    EXPECT_LE(drawn.width(), c.maxWidth);
+    if (onX) {
+      EXPECT_EQ(painted.paints, 0);
+    }
     const QImage screen = box.screen()->grabWindow(box.winId()).toImage();
     EXPECT_EQ(screen.convertToFormat(QImage::Format_RGB32),
               Render<ValueText>(c.to, clLime, size).convertToFormat(QImage::Format_RGB32));
