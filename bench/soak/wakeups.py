@@ -1,0 +1,80 @@
+#!/usr/bin/env python3
+"""What a thread's kernel trace (trace-wakeups.sh) says about its late sends.
+
+    wakeups.py TRACE TID
+
+Prints how late its poll() timeouts ended, how long it waited to run once
+woken, and for every gap over 60 ms between two sends the thread's own
+events in the gap.
+"""
+import re
+import sys
+
+LINE = re.compile(r"^\s*(.+?)-(\d+)\s+\[(\d+)\]\s+\S+\s+([\d.]+):\s+(\w+):?\s*(.*)$")
+TIMEOUT = re.compile(r"timeout_msecs: (0x[0-9a-f]+|\d+)")
+
+
+def quantiles(values):
+    v = sorted(values)
+    if not v:
+        return "none"
+    n = len(v)
+    return "median %.2f, 99th %.2f, largest %.2f" % (v[n // 2], v[int(n * 0.99)], v[-1])
+
+
+def main(path, tid):
+    events = []
+    with open(path, errors="replace") as f:
+        for line in f:
+            m = LINE.match(line)
+            if m:
+                comm, pid, cpu, ts, name, rest = m.groups()
+                events.append((float(ts), int(cpu), comm, int(pid), name, rest))
+    events.sort(key=lambda e: e[0])
+    me = str(tid)
+    sends = [e[0] for e in events if e[3] == tid and e[4] == "sys_sendmsg"]
+    if len(sends) < 2:
+        print("fewer than two sends of %s in the trace" % me)
+        return 1
+    print("%.0f s traced, %d sends" % (sends[-1] - sends[0], len(sends)))
+
+    # A poll() that ended by its timeout: how much later than asked.
+    late, asked = [], None
+    woken, wait = None, []
+    for ts, _, _, pid, name, rest in events:
+        # Entry "sys_poll(... timeout_msecs: N)", exit "sys_poll -> RET".
+        if name == "sys_poll" and pid == tid and rest.startswith("("):
+            m = TIMEOUT.search(rest)
+            t = int(m.group(1), 0) if m else -1
+            asked = (ts, t) if 0 < t < 100000 else None
+        elif name == "sys_poll" and pid == tid:
+            if asked and rest.strip().endswith("0x0"):
+                late.append((ts - asked[0]) * 1e3 - asked[1])
+            asked = None
+        elif name == "sched_wakeup" and ("pid=%s " % me) in rest:
+            woken = ts
+        elif name == "sched_switch" and ("next_pid=%s " % me) in rest and woken is not None:
+            wait.append((ts - woken) * 1e3)
+            woken = None
+    print("poll timeouts: %d; ended later than asked (ms): %s" % (len(late), quantiles(late)))
+    for limit in (2, 5, 10):
+        print("  more than %d ms late: %d" % (limit, sum(1 for x in late if x > limit)))
+    print("woken to running (ms): %s" % quantiles(wait))
+
+    gaps = [(a, b) for a, b in zip(sends, sends[1:]) if b - a > 0.060]
+    print("gaps over 60 ms between sends: %d" % len(gaps))
+    for a, b in gaps:
+        print("\ngap of %.1f ms at %.3f s:" % ((b - a) * 1e3, a))
+        for ts, cpu, comm, pid, name, rest in events:
+            if ts < a:
+                continue
+            if ts > b:
+                break
+            print("  +%8.3f ms cpu%d %s-%d %s %s" % ((ts - a) * 1e3, cpu, comm, pid, name, rest[:110]))
+    return 0
+
+
+if __name__ == "__main__":
+    if len(sys.argv) != 3:
+        sys.exit(__doc__)
+    sys.exit(main(sys.argv[1], int(sys.argv[2])))
