@@ -18,7 +18,8 @@
 // On an X display a box has an X window of its own and asks the X server to
 // copy its glyphs there from pixmaps sent once (x_glyphs.h), so a redraw
 // sends a few bytes per changed glyph instead of its pixels; what draws as
-// a label is rendered by Qt and sent whole.
+// a label is rendered by Qt and sent whole. A new text is drawn there at
+// once, not in a paint event of its own.
 #pragma once
 
 #include <QPoint>
