@@ -93,7 +93,7 @@ void ValueText::paintOnScreen(const QRegion& region) {
   for (const Placed& g : m_layout.placed)
     if (!g.glyph.image.isNull() && (!m_layout.clipped || m_layout.contents.contains(g.rect())))
       bare -= g.rect();
-  m_x->fill(window, m_layout.background, bare);
+  m_x->fillRegion(window, m_layout.background, bare);
   for (const Placed& g : m_layout.placed)
     if (!g.glyph.image.isNull() && (!m_layout.clipped || m_layout.contents.contains(g.rect())))
       m_x->copy(window, g.key, g.glyph.image, g.at, area);

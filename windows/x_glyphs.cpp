@@ -70,7 +70,7 @@ void XGlyphs::foreground(QRgb colour) {
   xcb_change_gc(Connection(m_c), m_gc, XCB_GC_FOREGROUND, &value);
 }
 
-void XGlyphs::fill(std::uint32_t window, QRgb colour, const QRegion& region) {
+void XGlyphs::fillRegion(std::uint32_t window, QRgb colour, const QRegion& region) {
   if (region.isEmpty()) return;
   foreground(colour);
   std::vector<xcb_rectangle_t> rects;

@@ -32,7 +32,7 @@ class XGlyphs {
   // screen's); asks the server once per call.
   bool takes(std::uint32_t window);
   // Requests for `window`, sent together once the event loop is back.
-  void fill(std::uint32_t window, QRgb colour, const QRegion& region);
+  void fillRegion(std::uint32_t window, QRgb colour, const QRegion& region);
   // The part `clip` of the image `key` at `at`, sending the image first
   // when the server does not hold it.
   void copy(std::uint32_t window, const GlyphImages::Key& key, const QImage& image, QPoint at,
