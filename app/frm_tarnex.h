@@ -19,6 +19,7 @@
 
 #include "panel/panel.h"
 #include "windows/bound_control.h"
+#include "windows/widgets.h"
 
 class QGroupBox;
 class TFrmDiagnose;
@@ -40,7 +41,7 @@ class TFrmTarnex : public QWidget {
   // positions are relative to it. Each box is 4 px wider and 18 px taller
   // than its client area: 2 px borders, the caption band above.
   static constexpr QPoint kGroupClientOrigin{2, 16};
-  static constexpr Qt::WindowFlags kBaseFlags = Qt::Window | Qt::FramelessWindowHint;
+  static constexpr Qt::WindowFlags kBaseFlags = kTouchWindowFlags;
 
   // Draws all windows from the view (only what changed).
   void redrawAll();

@@ -11,6 +11,7 @@
 
 #include "panel/panel.h"
 #include "windows/bound_control.h"
+#include "windows/widgets.h"
 
 class FieldBox;
 
@@ -18,7 +19,7 @@ class TFrmGatencirkel : public QWidget {
   Q_OBJECT
  public:
   explicit TFrmGatencirkel(Panel& panel);
-  static constexpr Qt::WindowFlags kBaseFlags = Qt::Window | Qt::FramelessWindowHint;
+  static constexpr Qt::WindowFlags kBaseFlags = kTouchWindowFlags;
 
   // Runs after every forwarded tap; the main window points it at its
   // redraw of all windows. Until then it redraws this window.
@@ -41,7 +42,7 @@ class TFrmDeling : public QWidget {
   Q_OBJECT
  public:
   explicit TFrmDeling(Panel& panel);
-  static constexpr Qt::WindowFlags kBaseFlags = Qt::Window | Qt::FramelessWindowHint;
+  static constexpr Qt::WindowFlags kBaseFlags = kTouchWindowFlags;
 
   std::function<void()> afterEvent;
   void redraw();

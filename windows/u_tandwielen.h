@@ -12,13 +12,14 @@
 
 #include "panel/panel.h"
 #include "windows/bound_control.h"
+#include "windows/widgets.h"
 
 class TFrmTandwielen : public QWidget {
   Q_OBJECT
  public:
   explicit TFrmTandwielen(Panel& panel);
 
-  static constexpr Qt::WindowFlags kBaseFlags = Qt::Window | Qt::FramelessWindowHint;
+  static constexpr Qt::WindowFlags kBaseFlags = kTouchWindowFlags;
 
   // Runs after every forwarded event; the main window points it at its
   // redraw of all windows. Until then it redraws this window.

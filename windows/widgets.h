@@ -12,6 +12,13 @@
 
 #include "panel/panel_view.h"
 
+// The touch windows (all but the diagnose window): no frame, no keyboard
+// focus. They take no typed input, and Qt asks the X server for the focus,
+// with a round trip, on every press in a window that may take it but does
+// not hold it; the next command frame would wait behind that.
+inline constexpr Qt::WindowFlags kTouchWindowFlags =
+    Qt::Window | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus;
+
 // Arial at a character height in pixels (the layouts give pixel heights).
 QFont ArialPx(int pixels, bool bold);
 

@@ -5,16 +5,21 @@
 // offscreen and again on an X display, where the boxes draw through the
 // X server.
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
 
+#include <QGuiApplication>
 #include <QImage>
 #include <QPaintEvent>
 #include <QPalette>
+#include <QProcess>
 #include <QScreen>
 #include <QTest>
+#include <cstdlib>
 #include <type_traits>
 #include <vector>
 
 #include "windows/value_text.h"
+#include "windows/widgets.h"
 #include "windows/x_glyphs.h"
 
 namespace {
@@ -250,4 +255,51 @@ TEST(ValueText, OnAnXDisplayTheScreenShowsWhatQtPaints) {
               painted.convertToFormat(QImage::Format_RGB32));
   }
   EXPECT_EQ(x->pixmaps(), XGlyphs::kMaxPixmaps);
+}
+
+// A tap in a touch window leaves the X input focus where it was. Qt asks the
+// server for the focus, and waits for its answer, on a press in a window
+// that may take the focus but does not hold it, as a value box's own X
+// window never does: a round trip on the thread that sends the command
+// frames. Tapped for real, through the X server (xdotool).
+TEST(ValueText, ATapInATouchWindowLeavesTheXFocusAlone) {
+  const bool onX = QGuiApplication::platformName() == "xcb";
+  if (!onX && qEnvironmentVariableIsSet("TARNEX_EXPECT_X")) FAIL() << "not on the X display";
+  if (!onX) GTEST_SKIP() << "not on an X display";
+  xcb_connection_t* c = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+  const auto focus = [c] {
+    xcb_get_input_focus_reply_t* r = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+    const xcb_window_t w = r ? r->focus : XCB_NONE;
+    std::free(r);
+    return w;
+  };
+
+  QWidget window(nullptr, kTouchWindowFlags);
+  window.setGeometry(60, 0, 700, 300);
+  auto* box = new ValueText(&window);
+  box->setFont(ArialPx(96, false));
+  box->setGeometry(10, 10, 452, 110);
+  auto* key = new TouchLabel(&window, TouchLabel::Placement::Centre);
+  key->setGeometry(500, 10, 72, 72);
+  ShowControl(box, {"+123.458", clBlack, clLime}, nullptr);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  const xcb_window_t before = focus();
+
+  const struct {
+    Tappable* control;
+    QPoint at;
+  } taps[] = {{box, {200, 60}}, {key, {536, 46}}, {box, {100, 60}}};
+  for (const auto& t : taps) {
+    SCOPED_TRACE(t.control == box ? "the value box" : "a key");
+    int tapped = 0;
+    const QMetaObject::Connection counted =
+        QObject::connect(&t.control->taps(), &TapSignals::clicked, [&tapped] { ++tapped; });
+    QProcess::execute("xdotool",
+                      {"mousemove", "--window", QString::number(window.winId()),
+                       QString::number(t.at.x()), QString::number(t.at.y()), "click", "1"});
+    EXPECT_TRUE(QTest::qWaitFor([&tapped] { return tapped == 1; }, 2000));
+    QObject::disconnect(counted);
+    EXPECT_EQ(focus(), before);
+  }
 }
