@@ -5,7 +5,10 @@
 # for, how long it waited to run once woken, and every gap over 60 ms
 # between its sends with what the thread did in it. A gap whose poll
 # timeout ended late, the CPU idle until then, is the machine's (a timer
-# interrupt delivered late), not the panel's work. Needs root and tracefs;
+# interrupt delivered late), not the panel's work; so is one in which the
+# thread was on a CPU that took no timer interrupt for over 10 ms (with a
+# task to run, the tick comes every 4 ms: the virtual CPU itself was held
+# up). Needs root and tracefs;
 # run it beside the soak:
 #   bash bench/soak/run-soak.sh 3600 &
 #   sudo bash bench/soak/trace-wakeups.sh "$(pgrep -x tarnex)" 3500
@@ -19,7 +22,7 @@ t=/sys/kernel/tracing
 [ -d "$t/events" ] || { echo "trace-wakeups: no tracefs" >&2; exit 2; }
 
 events=(sched/sched_switch sched/sched_wakeup syscalls/sys_enter_sendmsg
-  syscalls/sys_enter_poll syscalls/sys_exit_poll)
+  syscalls/sys_enter_poll syscalls/sys_exit_poll irq_vectors/local_timer_entry)
 reset() {
   echo 0 >"$t/tracing_on"
   for e in "${events[@]}"; do
@@ -31,7 +34,8 @@ reset() {
 trap reset EXIT
 echo 0 >"$t/tracing_on"
 echo >"$t/trace"
-# About 2 MB a minute for the panel at 20 frames a second.
+# About 2 MB a minute for the panel at 20 frames a second, and up to
+# 250 timer interrupts a second on each CPU.
 echo 65536 >"$t/buffer_size_kb"
 echo 0 >"$t/options/overwrite"
 echo "prev_pid == $tid || next_pid == $tid" >"$t/events/sched/sched_switch/filter"

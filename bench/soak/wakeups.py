@@ -4,8 +4,15 @@
     wakeups.py TRACE TID
 
 Prints how late its poll() timeouts ended, how long it waited to run once
-woken, and for every gap over 60 ms between two sends the thread's own
-events in the gap.
+woken, and for every gap over 60 ms between two sends whose it was and the
+thread's own events in the gap:
+  machine, timer late   the thread slept in poll() with the right timeout
+                        and woke more than 5 ms after it;
+  machine, CPU held     while the thread ran or waited to run, its CPU took
+                        no timer interrupt for over 10 ms (the tick comes
+                        every 4 ms to a CPU with work: the virtual CPU was
+                        not running);
+  panel                 neither: the thread was busy when the tick fell due.
 """
 import re
 import sys
@@ -20,6 +27,46 @@ def quantiles(values):
         return "none"
     n = len(v)
     return "median %.2f, 99th %.2f, largest %.2f" % (v[n // 2], v[int(n * 0.99)], v[-1])
+
+
+def classify(events, tid, a, b):
+    """Whose the gap between the sends at a and b is, and why."""
+    state, cpu, seen = "running", None, a
+    silence, asked, late = 0.0, None, 0.0
+    for ts, c, _, pid, name, rest in events:
+        if ts < a:
+            if pid == tid:
+                cpu = c
+            continue
+        if ts > b:
+            break
+        if state != "asleep" and cpu is not None and c == cpu:
+            silence = max(silence, ts - seen)
+        if c == cpu:
+            seen = ts
+        if name == "sched_switch" and ("prev_pid=%d " % tid) in rest:
+            state = "asleep" if "prev_state=S" in rest or "prev_state=D" in rest else "runnable"
+        elif name == "sched_switch" and ("next_pid=%d " % tid) in rest:
+            state, cpu, seen = "running", c, ts
+        elif name == "sched_wakeup" and ("pid=%d " % tid) in rest:
+            m = re.search(r"target_cpu=(\d+)", rest)
+            state = "runnable"
+            if m and int(m.group(1)) != cpu:
+                cpu, seen = int(m.group(1)), ts
+        elif name == "sys_poll" and pid == tid and rest.startswith("("):
+            m = TIMEOUT.search(rest)
+            t = int(m.group(1), 0) if m else -1
+            asked = (ts, t) if 0 < t < 100000 else None
+        elif name == "sys_poll" and pid == tid:
+            # Whatever ended it: a datagram may wake it once its timeout was missed.
+            if asked:
+                late = max(late, (ts - asked[0]) * 1e3 - asked[1])
+            asked = None
+    if late > 5:
+        return "machine, timer late", "poll() ended %.1f ms after its timeout" % late
+    if silence * 1e3 > 10:
+        return "machine, CPU held", "no timer interrupt on its CPU for %.1f ms" % (silence * 1e3)
+    return "panel", "busy when the tick fell due"
 
 
 def main(path, tid):
@@ -63,14 +110,18 @@ def main(path, tid):
 
     gaps = [(a, b) for a, b in zip(sends, sends[1:]) if b - a > 0.060]
     print("gaps over 60 ms between sends: %d" % len(gaps))
+    kinds = {}
     for a, b in gaps:
-        print("\ngap of %.1f ms at %.3f s:" % ((b - a) * 1e3, a))
+        kind, why = classify(events, tid, a, b)
+        kinds[kind] = kinds.get(kind, 0) + 1
+        print("\ngap of %.1f ms at %.3f s: %s (%s)" % ((b - a) * 1e3, a, kind, why))
         for ts, cpu, comm, pid, name, rest in events:
-            if ts < a:
+            if ts < a or name == "local_timer_entry":
                 continue
             if ts > b:
                 break
             print("  +%8.3f ms cpu%d %s-%d %s %s" % ((ts - a) * 1e3, cpu, comm, pid, name, rest[:110]))
+    print("\nthe gaps: " + (", ".join("%s %d" % k for k in sorted(kinds.items())) or "none"))
     return 0
 
 
