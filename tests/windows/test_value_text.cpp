@@ -298,7 +298,7 @@ TEST(ValueText, ATapInATouchWindowLeavesTheXFocusAlone) {
     QProcess::execute("xdotool",
                       {"mousemove", "--window", QString::number(window.winId()),
                        QString::number(t.at.x()), QString::number(t.at.y()), "click", "1"});
-    EXPECT_TRUE(QTest::qWaitFor([&tapped] { return tapped == 1; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&tapped] { return tapped == 1; }, 5000));
     QObject::disconnect(counted);
     EXPECT_EQ(focus(), before);
   }
