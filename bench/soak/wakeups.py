@@ -14,6 +14,8 @@ thread's own events in the gap:
                         not running);
   panel                 neither: the thread was busy when the tick fell due.
 """
+import bisect
+import itertools
 import re
 import sys
 
@@ -29,15 +31,20 @@ def quantiles(values):
     return "median %.2f, 99th %.2f, largest %.2f" % (v[n // 2], v[int(n * 0.99)], v[-1])
 
 
-def classify(events, tid, a, b):
-    """Whose the gap between the sends at a and b is, and why."""
-    state, cpu, seen = "running", None, a
+def asked_ms(rest):
+    """The timeout a poll() entry asked for, in ms; None for none or forever."""
+    m = TIMEOUT.search(rest)
+    t = int(m.group(1), 0) if m else -1
+    return t if 0 < t < 100000 else None
+
+
+def classify(events, start, tid, a, b):
+    """Whose the gap between the sends at a and b is, and why; events[start]
+    is the first event at a."""
+    state, seen = "running", a
+    cpu = next((e[1] for e in itertools.islice(events, start, None) if e[3] == tid), None)
     silence, asked, late = 0.0, None, 0.0
-    for ts, c, _, pid, name, rest in events:
-        if ts < a:
-            if pid == tid:
-                cpu = c
-            continue
+    for ts, c, _, pid, name, rest in itertools.islice(events, start, None):
         if ts > b:
             break
         if state != "asleep" and cpu is not None and c == cpu:
@@ -54,9 +61,8 @@ def classify(events, tid, a, b):
             if m and int(m.group(1)) != cpu:
                 cpu, seen = int(m.group(1)), ts
         elif name == "sys_poll" and pid == tid and rest.startswith("("):
-            m = TIMEOUT.search(rest)
-            t = int(m.group(1), 0) if m else -1
-            asked = (ts, t) if 0 < t < 100000 else None
+            t = asked_ms(rest)
+            asked = (ts, t) if t else None
         elif name == "sys_poll" and pid == tid:
             # Whatever ended it: a datagram may wake it once its timeout was missed.
             if asked:
@@ -91,9 +97,8 @@ def main(path, tid):
     for ts, _, _, pid, name, rest in events:
         # Entry "sys_poll(... timeout_msecs: N)", exit "sys_poll -> RET".
         if name == "sys_poll" and pid == tid and rest.startswith("("):
-            m = TIMEOUT.search(rest)
-            t = int(m.group(1), 0) if m else -1
-            asked = (ts, t) if 0 < t < 100000 else None
+            t = asked_ms(rest)
+            asked = (ts, t) if t else None
         elif name == "sys_poll" and pid == tid:
             if asked and rest.strip().endswith("0x0"):
                 late.append((ts - asked[0]) * 1e3 - asked[1])
@@ -111,12 +116,14 @@ def main(path, tid):
     gaps = [(a, b) for a, b in zip(sends, sends[1:]) if b - a > 0.060]
     print("gaps over 60 ms between sends: %d" % len(gaps))
     kinds = {}
+    times = [e[0] for e in events]
     for a, b in gaps:
-        kind, why = classify(events, tid, a, b)
+        start = bisect.bisect_left(times, a)
+        kind, why = classify(events, start, tid, a, b)
         kinds[kind] = kinds.get(kind, 0) + 1
         print("\ngap of %.1f ms at %.3f s: %s (%s)" % ((b - a) * 1e3, a, kind, why))
-        for ts, cpu, comm, pid, name, rest in events:
-            if ts < a or name == "local_timer_entry":
+        for ts, cpu, comm, pid, name, rest in itertools.islice(events, start, None):
+            if name == "local_timer_entry":
                 continue
             if ts > b:
                 break
