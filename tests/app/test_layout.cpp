@@ -206,6 +206,21 @@ TEST_F(UiTest, AuxiliaryWindowsExistHiddenAtTheirPlaces) {
   EXPECT_TRUE(tandwielen->windowFlags().testFlag(Qt::FramelessWindowHint));
 }
 
+// Only the diagnose window has typed input. A window that may take the
+// keyboard focus has Qt ask the X server for it, and wait, on a press.
+TEST_F(UiTest, OnlyTheDiagnoseWindowTakesTheKeyboardFocus) {
+  start();
+  const std::pair<const QWidget*, bool> windows[] = {{main.get(), false},
+                                                     {tandwielen.get(), false},
+                                                     {&main->gatencirkel(), false},
+                                                     {&main->deling(), false},
+                                                     {diagnose.get(), true}};
+  for (const auto& [w, takesFocus] : windows) {
+    SCOPED_TRACE(w->objectName().toStdString());
+    EXPECT_EQ(!w->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus), takesFocus);
+  }
+}
+
 TEST_F(UiTest, DiagnoseControlsStandAsLaidOut) {
   struct Row {
     const char* name;
