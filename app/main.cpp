@@ -6,6 +6,7 @@
 #include <QThread>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "mqtt/status_feed.h"
 #include "panel/panel.h"
 #include "sound/panel_sound.h"
+#include "storage/writer_thread.h"
 #include "util/event_log.h"
 #include "util/file_lookup.h"
 #include "util/quit_signals.h"
@@ -130,6 +132,12 @@ int main(int argc, char** argv) {
   TickLink link;
   PanelSound sound(files);
   AppProcess process;
+  // Hour meters and alarm history reach the disk from a thread of their
+  // own: a write that waits for the disk holds up no command frame.
+  WriterThread recordWriter([&app](std::function<void()> result) {
+    QMetaObject::invokeMethod(&app, std::move(result), Qt::QueuedConnection);
+  });
+  options.recordWriter = &recordWriter;
   Panel panel(sound, link, process, options);
 
   // Read-only status to an MQTT broker, only with [Mqtt] Host in Tarnex.ini.

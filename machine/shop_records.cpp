@@ -12,7 +12,9 @@
 std::shared_ptr<ShopRecords> NewShopRecords() { return std::make_shared<ShopRecords>(); }
 
 bool RecordFile::mayWrite(int64_t nowMs, bool atStop) const {
-  return !unread && (atStop || !triedMs || nowMs - *triedMs >= kSaveGapMs);
+  if (unread) return false;
+  if (atStop) return true;
+  return !writing && (!triedMs || nowMs - *triedMs >= kSaveGapMs);
 }
 
 std::string FormatDuration(int64_t seconds) {

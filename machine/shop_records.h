@@ -24,8 +24,10 @@ struct RecordFile {
   std::string onDisk;              // the text last read or written
   std::optional<int64_t> triedMs;  // MonotonicMs() of the last write attempt
   bool failing = false;            // the last write failed (logged once)
+  bool writing = false;            // handed to the writer, its result not back
 
-  // Whether a changed text may be written now.
+  // Whether a changed text may be written now (at a stop, once the
+  // writer has finished).
   bool mayWrite(int64_t nowMs, bool atStop) const;
 };
 

@@ -51,6 +51,8 @@ struct PanelOptions {
   LinkSettings link;              // controller addresses and ports
   std::string workDir;            // folder of Data.txt and the calibration file; "" = current
   std::string assetsDir;          // installed pictures, for what workDir lacks; "" = none
+  // Hour meters and alarm history; none: written on the panel's thread.
+  RecordWriter* recordWriter = nullptr;
 };
 
 class Panel {

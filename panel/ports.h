@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 // Click and ding. Implementations return at once.
@@ -52,4 +53,18 @@ class ProcessControl {
   virtual ~ProcessControl() = default;
   virtual void BlockingWait(int milliseconds) = 0;
   virtual void Terminate(int exitCode) = 0;
+};
+
+// Writes the hour-meter and alarm-history files, each whole or not at all.
+// The program's writer has a thread of its own, so that a disk that makes
+// a write wait holds up no command frame; `done` then comes later, on the
+// panel's thread, with "" or why the file was not written.
+class RecordWriter {
+ public:
+  virtual ~RecordWriter() = default;
+  virtual void Write(std::string path, std::string contents,
+                     std::function<void(const std::string& error)> done) = 0;
+  // Returns once every write handed over has been tried; their `done` may
+  // still be on its way.
+  virtual void Finish() = 0;
 };

@@ -2,8 +2,10 @@
 // Failures never stop the panel: they leave the current values in place
 // and are reported on stderr; a save the operator asked for that did not
 // reach the disk also sounds the ding.
+#include <algorithm>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "machine/shop_records.h"
@@ -135,14 +137,13 @@ constexpr const char* kMetersNotKept =
 constexpr const char* kAlarmsNotKept =
     "it is left as it is, and the alarm history starts empty and is not kept this run";
 
-// One line when saving starts to fail and one when it works again, not one
-// a minute.
-void SaveRecord(const std::string& path, const std::string& shown, RecordFile& file,
-                const std::string& text, int64_t nowMs) {
-  file.triedMs = nowMs;
-  const std::string error = WriteFileAtomically(path, text);
+// The outcome of one write: one line when saving starts to fail and one
+// when it works again, not one a minute.
+void Settle(RecordFile& file, const std::string& shown, std::string text,
+            const std::string& error) {
+  file.writing = false;
   if (error.empty()) {
-    file.onDisk = text;
+    file.onDisk = std::move(text);
     if (file.failing) event_log::Writef("%s saved again", shown.c_str());
     file.failing = false;
   } else if (!file.failing) {
@@ -150,6 +151,35 @@ void SaveRecord(const std::string& path, const std::string& shown, RecordFile& f
     event_log::Writef("cannot save %s: %s; trying again once a minute", shown.c_str(),
                       error.c_str());
   }
+}
+
+// Writes `text` as the records' file `which`; `saved` runs once it is on
+// disk. Through the writer while the panel runs; at a stop, and without a
+// writer, here and now.
+void SaveRecord(RecordWriter* writer, const std::shared_ptr<ShopRecords>& records,
+                RecordFile ShopRecords::*which, const std::string& path, const std::string& shown,
+                std::string text, int64_t nowMs, bool atStop,
+                const std::function<void(ShopRecords&)>& saved = {}) {
+  RecordFile& file = (*records).*which;
+  file.triedMs = nowMs;
+  if (!writer || atStop) {
+    const std::string error = WriteFileAtomically(path, text);
+    Settle(file, shown, std::move(text), error);
+    if (error.empty() && saved) saved(*records);
+    return;
+  }
+  file.writing = true;
+  std::string contents = text;
+  // The records outlive a write only while the panel does; a result that
+  // the stop's own write has overtaken is dropped.
+  writer->Write(path, std::move(contents),
+                [weak = std::weak_ptr(records), which, shown, text = std::move(text),
+                 saved](const std::string& error) mutable {
+                  const auto r = weak.lock();
+                  if (!r || !((*r).*which).writing) return;
+                  Settle((*r).*which, shown, std::move(text), error);
+                  if (error.empty() && saved) saved(*r);
+                });
 }
 }  // namespace
 
@@ -188,19 +218,31 @@ void Panel::ReadShopRecords() {
 
 void Panel::SaveShopRecords(bool atStop) {
   ShopRecords& r = *m_records;
+  RecordWriter* writer = m_options.recordWriter;
+  if (atStop && writer) {
+    // The stop's writes go last, over whatever was still under way.
+    writer->Finish();
+    r.metersFile.writing = r.alarmsFile.writing = false;
+  }
   const int64_t now = MonotonicMs();
   if (r.metersFile.mayWrite(now, atStop)) {
-    const std::string meters = FormatHourMeters(r.hours.Meters());
+    std::string meters = FormatHourMeters(r.hours.Meters());
     if (meters != r.metersFile.onDisk)
-      SaveRecord(filePath(HourMetersFileName), fullPath(HourMetersFileName), r.metersFile, meters,
-                 now);
+      SaveRecord(writer, m_records, &ShopRecords::metersFile, filePath(HourMetersFileName),
+                 fullPath(HourMetersFileName), std::move(meters), now, atStop);
   }
   // Alarms change seldom: the history is formatted only after a change,
   // once it may be written.
   if (r.alarmRevision == r.alarmsSavedRevision || !r.alarmsFile.mayWrite(now, atStop)) return;
-  const std::string alarms = FormatAlarmHistory(r.alarms.Entries());
-  if (alarms != r.alarmsFile.onDisk)
-    SaveRecord(filePath(AlarmHistoryFileName), fullPath(AlarmHistoryFileName), r.alarmsFile, alarms,
-               now);
-  if (!r.alarmsFile.failing) r.alarmsSavedRevision = r.alarmRevision;
+  const uint64_t revision = r.alarmRevision;
+  std::string alarms = FormatAlarmHistory(r.alarms.Entries());
+  if (alarms == r.alarmsFile.onDisk) {
+    r.alarmsSavedRevision = revision;
+    return;
+  }
+  SaveRecord(writer, m_records, &ShopRecords::alarmsFile, filePath(AlarmHistoryFileName),
+             fullPath(AlarmHistoryFileName), std::move(alarms), now, atStop,
+             [revision](ShopRecords& saved) {
+               saved.alarmsSavedRevision = std::max(saved.alarmsSavedRevision, revision);
+             });
 }

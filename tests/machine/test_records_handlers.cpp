@@ -1,6 +1,9 @@
 // Hour meters and the alarm history in a running panel: counted from its
 // ticks and status frames on a clock the test turns, shown in the diagnose
 // window, and kept in their two files by the write rules.
+#include <deque>
+#include <functional>
+
 #include "machine/machine_rules.h"
 #include "machine/shop_records.h"
 #include "support/log_capture.h"
@@ -188,6 +191,107 @@ TEST_F(RecordsTest, AFailingSaveIsLoggedOnceAndItsRecoveryOnce) {
   const auto onDisk = ParseHourMeters(read(HourMetersFileName));
   ASSERT_TRUE(onDisk);
   EXPECT_GT(onDisk->spindle, 300);
+}
+
+// A writer on a disk that makes writes wait: each write happens when the
+// test lets it go, its result then delivered; Finish() does the waiting
+// writes and leaves their results on their way, as the writer thread does.
+class WaitingDisk : public RecordWriter {
+ public:
+  struct Write {
+    std::string path, contents;
+    std::function<void(const std::string&)> done;
+    bool written = false;
+  };
+
+  void Write(std::string path, std::string contents,
+             std::function<void(const std::string&)> done) override {
+    waiting.push_back({std::move(path), std::move(contents), std::move(done)});
+  }
+  void Finish() override {
+    ++finishes;
+    for (auto& w : waiting) writeOut(w);
+  }
+  // The oldest write goes out (or fails with `error`) and its result comes back.
+  void release(const std::string& error = "") {
+    auto w = std::move(waiting.front());
+    waiting.pop_front();
+    w.done(error.empty() ? writeOut(w) : error);
+  }
+
+  std::deque<struct Write> waiting;
+  int finishes = 0;
+
+ private:
+  static std::string writeOut(struct Write& w) {
+    if (w.written) return "";
+    w.written = true;
+    return WriteFileAtomically(w.path, w.contents);
+  }
+};
+
+// While a write waits for the disk the ticks go on and no second write of
+// that file is handed over; each result is booked when it comes back.
+TEST_F(RecordsTest, AWriteWaitingForTheDiskHoldsUpNoTickAndIsBookedWhenItReturns) {
+  WaitingDisk disk;
+  recordWriter = &disk;
+  LogCapture log;
+  begin();
+  tick();
+  run(1000, Frame(true, false, 7));
+  ASSERT_EQ(disk.waiting.size(), 2u);
+  EXPECT_EQ(disk.waiting[0].path, path(AlarmHistoryFileName));  // on the first frame
+  EXPECT_EQ(disk.waiting[1].path, path(HourMetersFileName));    // a second later
+  EXPECT_EQ(version(AlarmHistoryFileName), 0u) << "not written on the panel's thread";
+
+  const std::size_t sentBefore = link.sent.size();
+  run(180000, Frame(true, false, 7));
+  EXPECT_EQ(link.sent.size(), sentBefore + 3600);
+  EXPECT_EQ(disk.waiting.size(), 2u) << "one write of a file at a time";
+
+  disk.release();
+  EXPECT_EQ(read(AlarmHistoryFileName), "7 1797409142000 -\n");
+  disk.release("No space left on device");
+  EXPECT_EQ(log.matching("cannot save " + path(HourMetersFileName)).size(), 1u);
+
+  // The failed file is tried again on the next tick (its last try was
+  // three minutes ago); the written one only after a change.
+  run(50, Frame(true, false, 7));
+  ASSERT_EQ(disk.waiting.size(), 1u);
+  EXPECT_EQ(disk.waiting[0].path, path(HourMetersFileName));
+  disk.release();
+  EXPECT_EQ(log.matching(path(HourMetersFileName) + " saved again").size(), 1u);
+  EXPECT_EQ(log.matching("cannot save").size(), 1u);
+  const auto onDisk = ParseHourMeters(read(HourMetersFileName));
+  ASSERT_TRUE(onDisk);
+  EXPECT_EQ(onDisk->spindle, 181);  // as counted when it was handed over
+}
+
+// At a clean stop the writes still waiting go first, then the stop's own
+// with the newest values; their late results change nothing.
+TEST_F(RecordsTest, TheStopWritesLastOverWritesStillUnderWay) {
+  WaitingDisk disk;
+  recordWriter = &disk;
+  Panel& p = begin();
+  tick();
+  run(1000, Frame(true, false, 7));
+  disk.release();
+  disk.release();
+  run(60000, Frame(true, false, 0));  // both files changed, both handed over
+  ASSERT_EQ(disk.waiting.size(), 2u);
+  run(5000, Frame(true, true, 9));
+  const HourMeters atStop = p.records().hours.Meters();
+  LogCapture log;
+  p.FormDestroy();
+  EXPECT_EQ(disk.finishes, 1);
+  EXPECT_TRUE(log.matching("save").empty());
+  // Whatever the disk still had under way has landed by now.
+  while (!disk.waiting.empty()) disk.release();
+  EXPECT_EQ(ParseHourMeters(read(HourMetersFileName)), atStop);
+  const auto alarms = ParseAlarmHistory(read(AlarmHistoryFileName));
+  ASSERT_TRUE(alarms);
+  ASSERT_EQ(alarms->size(), 2u);
+  EXPECT_EQ(alarms->back().code, 9);
 }
 
 }  // namespace

@@ -23,8 +23,9 @@ class PanelTest : public ::testing::Test {
 
   // Creates the panel as the program does and forgets the start-up sounds.
   Panel& start(std::vector<std::string> args = {}) {
-    panel = std::make_unique<Panel>(sound, link, process,
-                                    LoopbackOptions(dir.path().toStdString(), std::move(args)));
+    PanelOptions options = LoopbackOptions(dir.path().toStdString(), std::move(args));
+    options.recordWriter = recordWriter;
+    panel = std::make_unique<Panel>(sound, link, process, std::move(options));
     panel->FormCreate();
     sound.Clear();
     return *panel;
@@ -88,5 +89,6 @@ class PanelTest : public ::testing::Test {
   RecordingSound sound;
   FakeLink link;
   FakeProcess process;
+  RecordWriter* recordWriter = nullptr;  // none: records written on the spot
   std::unique_ptr<Panel> panel;
 };
