@@ -170,8 +170,8 @@ void SaveRecord(RecordWriter* writer, const std::shared_ptr<ShopRecords>& record
   }
   file.writing = true;
   std::string contents = text;
-  // The records outlive a write only while the panel does; a result that
-  // the stop's own write has overtaken is dropped.
+  // The result may come back after the panel (and its records) is gone, or
+  // after the stop's own write has overtaken it: then it is dropped.
   writer->Write(path, std::move(contents),
                 [weak = std::weak_ptr(records), which, shown, text = std::move(text),
                  saved](const std::string& error) mutable {

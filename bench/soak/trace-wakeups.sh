@@ -18,6 +18,7 @@ seconds=${2:?usage: trace-wakeups.sh TID SECONDS [OUT]}
 out=${3:-$(mktemp /tmp/trace-wakeups.XXXXXX)}
 here=$(cd "$(dirname "$0")" && pwd)
 t=/sys/kernel/tracing
+[ -d "$t/events" ] || mount -t tracefs nodev "$t" 2>/dev/null || true
 [ -d "$t/events" ] || t=/sys/kernel/debug/tracing
 [ -d "$t/events" ] || { echo "trace-wakeups: no tracefs" >&2; exit 2; }
 
