@@ -28,10 +28,9 @@ TEST(WriterThread, WritesInOrderOffTheCallersThreadAndQueuesEveryResult) {
       queuedFrom.push_back(std::this_thread::get_id());
     });
     for (int i = 0; i < 5; ++i)
-      writer.Write(file, "v" + std::to_string(i),
-                   [&results, i](const std::string& error) {
-                     results.push_back(std::to_string(i) + ":" + error);
-                   });
+      writer.Write(file, "v" + std::to_string(i), [&results, i](const std::string& error) {
+        results.push_back(std::to_string(i) + ":" + error);
+      });
     writer.Write(dir.filePath("missing/alarm-history.txt").toStdString(), "x",
                  [&results](const std::string& error) {
                    results.push_back(error.empty() ? "missing written" : "missing failed");
@@ -47,8 +46,7 @@ TEST(WriterThread, WritesInOrderOffTheCallersThreadAndQueuesEveryResult) {
       for (const auto& from : queuedFrom) EXPECT_NE(from, std::this_thread::get_id());
     }
     for (const auto& result : queued) result();
-    EXPECT_EQ(results,
-              (std::vector<std::string>{"0:", "1:", "2:", "3:", "4:", "missing failed"}));
+    EXPECT_EQ(results, (std::vector<std::string>{"0:", "1:", "2:", "3:", "4:", "missing failed"}));
 
     // Still queued when the writer goes: written before its thread ends.
     for (const char* last : {"a", "b", "c"}) writer.Write(file, last, {});
