@@ -2,7 +2,11 @@
 # screenshot-patterns.sh BUILDDIR OUT.png: the panel on a virtual screen
 # (Xvfb, 1024 x 768), pointed at tarnex-sim on loopback by its Tarnex.ini,
 # tapped through a hole circle as an operator would (xdotool), and the
-# panel with the open strip written to OUT.png. Needs Xvfb, xdotool, xwd.
+# panel's part of the screen, with the open strip, written to OUT.png. The
+# picture is the screen's own memory (Xvfb -fbdir), not a client's grab:
+# xwd -root puts a screen with more than one colormap together window by
+# window, and takes a window that lies wholly inside another of the same
+# colormap for part of it, so the strip came out black. Needs Xvfb, xdotool.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "$1" && pwd)
@@ -25,7 +29,7 @@ LocalPort=19999
 EOF
 
 # A display number no other server holds: Xvfb picks it and says which.
-Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp 5>"$work/display" 2>"$work/xvfb.log" &
+Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp -fbdir "$work" 5>"$work/display" 2>"$work/xvfb.log" &
 pids+=($!)
 for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.1; done
 display=:$(head -n1 "$work/display")
@@ -36,7 +40,8 @@ mkfifo "$work/console"
 "$build/sim/tarnex-sim" --port 18888 --panel-port 19999 <"$work/console" >"$work/sim.log" 2>&1 &
 pids+=($!)
 exec 3>"$work/console"
-(cd "$work" && DISPLAY=$display "$build/app/tarnex" >"$work/panel.log" 2>&1) &
+# H: the pointer hidden, as the kiosk runs it.
+(cd "$work" && DISPLAY=$display "$build/app/tarnex" H >"$work/panel.log" 2>&1) &
 pids+=($!)
 sleep 3
 
@@ -67,34 +72,26 @@ sleep 17
 tap 766 694                                  # X to hole 2
 sleep 5
 
-# Each window on its own (a root grab misses the strip under Xvfb here),
-# bottom first, onto the panel's 960 x 737 at its place on the screen.
-for name in "Besturing Kelvard" Gatencirkel; do
-  xwd -silent -display "$display" -id "$(xdotool search --name "^$name\$" | head -n1)" \
-    >"$work/$name.xwd"
-done
-python3 - "$out" "$work/Besturing Kelvard.xwd" "$work/Gatencirkel.xwd" <<'PY'
-# XWD (ZPixmap, LSB first, 24-bit colour) to PNG.
+# The panel's 960 x 737 at its place on the screen, from the screen's
+# memory (an XWD image, 32 bits a pixel, blue first).
+python3 - "$out" "$work/Xvfb_screen0" <<'PY'
 import struct, sys, zlib
 left, top, width, height = 60, 0, 960, 737
-canvas = [bytearray(width * 3) for _ in range(height)]
-for path in sys.argv[2:]:
-    data = open(path, "rb").read()
-    h = struct.unpack(">25I", data[:100])
-    header_size, depth, order, line, ncolors = h[0], h[3], h[7], h[12], h[19]
-    assert depth == 24 and order == 0, h
-    step, w, ht, wx, wy = h[11] // 8, h[20], h[21], h[22] - left, h[23] - top
-    pixels = data[header_size + ncolors * 12:]
-    for y in range(max(0, -wy), min(ht, height - wy)):
-        row = pixels[y * line:(y + 1) * line]
-        for x in range(max(0, -wx), min(w, width - wx)):
-            b, g, r = row[x * step:x * step + 3]
-            canvas[wy + y][(wx + x) * 3:(wx + x) * 3 + 3] = bytes((r, g, b))
-raw = b"".join(b"\0" + bytes(row) for row in canvas)
+data = open(sys.argv[2], "rb").read()
+h = struct.unpack(">25I", data[:100])
+header_size, depth, order, step, line, ncolors = h[0], h[3], h[7], h[11] // 8, h[12], h[19]
+assert depth == 24 and order == 0 and step == 4, h
+pixels = data[header_size + ncolors * 12:]
+rows = []
+for y in range(top, top + height):
+    row = pixels[y * line + left * step:y * line + (left + width) * step]
+    rgb = bytearray(width * 3)
+    rgb[0::3], rgb[1::3], rgb[2::3] = row[2::4], row[1::4], row[0::4]
+    rows.append(b"\0" + bytes(rgb))
 def chunk(kind, body):
     return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
 png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
-png += chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b"")
+png += chunk(b"IDAT", zlib.compress(b"".join(rows), 9)) + chunk(b"IEND", b"")
 open(sys.argv[1], "wb").write(png)
 PY
 grep -c arrived "$work/sim.log" | sed 's/^/moves arrived: /'

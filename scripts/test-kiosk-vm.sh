@@ -80,8 +80,9 @@ guest_packages() {
     grep -v -x -e '' -e tarnex -e tarnex-kiosk
   # kernel and boot (libsystemd0 comes with systemd anyway: named here, the
   # key stays the same whether or not the panel links it); chattr for the
-  # failed save; pgrep and ps
-  printf '%s\n' linux-image-amd64 systemd-sysv libsystemd0 udev kmod e2fsprogs procps
+  # failed save; pgrep and ps; xwininfo and xwd for a window's own pixels
+  printf '%s\n' linux-image-amd64 systemd-sysv libsystemd0 udev kmod e2fsprogs procps \
+    x11-utils x11-apps
 }
 packages=$(guest_packages | sort -u | tr '\n' ' ')
 

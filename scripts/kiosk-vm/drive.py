@@ -9,6 +9,7 @@ time.
 """
 import argparse
 import base64
+import gzip
 import json
 import os
 import re
@@ -25,6 +26,12 @@ CLOCK = (741 + 104, 415 + 36)
 FEED_MODE = (532 + 2 + 313 + 50, 480 + 16 + 11 - 10 + 54)
 SAVE = (545 + 36, 176 + 36)
 DIGIT_1 = (634 + 36, 256 + 36)
+DIGIT_4 = (634 + 36, 176 + 36)
+CLEAR = (877 + 36, 96 + 36)
+X_BOX = (78 + 226, 48 + 55)
+# The hole circle, in the main window's coordinates, and its Exit key.
+HOLE_CIRCLE = (532, 492, 428, 245)
+HOLE_CIRCLE_EXIT = (532 + 348 + 37, 492 + 165 + 37)
 LIME, RED, STALE = (0x00, 0xFF, 0x00), (0xFF, 0x00, 0x00), (0x70, 0x70, 0x70)
 PANEL_BLUE = (0x00, 0x80, 0xFF)
 UNIT = "tarnex-kiosk"
@@ -176,6 +183,10 @@ class Ppm:
             return None
         return ((at // 3) % self.width, (at // 3) // self.width)
 
+    def pixel(self, x, y):
+        at = 3 * (y * self.width + x)
+        return tuple(self.pixels[at:at + 3])
+
     def count(self, rects, colour, tolerance=8):
         n = 0
         ox, oy = self.origin
@@ -188,6 +199,27 @@ class Ppm:
                     if all(abs(p[i] - colour[i]) <= tolerance for i in range(3)):
                         n += 1
         return n
+
+
+class Xwd:
+    """An XWD image of one window: 24-bit colour in 32-bit pixels, LSB first."""
+
+    def __init__(self, data):
+        h = [int.from_bytes(data[i:i + 4], "big") for i in range(0, 100, 4)]
+        header_size, depth, order, bits, line, ncolors = h[0], h[3], h[7], h[11], h[12], h[19]
+        if depth != 24 or order != 0 or bits != 32:
+            raise Failed(f"an XWD image of depth {depth}, order {order}, {bits} bits a pixel")
+        self.width, self.height, self.line = h[4], h[5], line
+        self.pixels = data[header_size + ncolors * 12:]
+
+    def pixel(self, x, y):
+        at = y * self.line + 4 * x
+        b, g, r = self.pixels[at:at + 3]
+        return (r, g, b)
+
+
+def near(a, b, tolerance=8):
+    return all(abs(a[i] - b[i]) <= tolerance for i in range(3))
 
 
 class Test:
@@ -351,6 +383,35 @@ class Test:
         self.qmp.tap(self.scr, DIGIT_1)
         self.wait_line(cursor, "slot 1 saved")
 
+    def hole_circle(self):
+        """The open hole circle on the display (QMP's screendump) is what the X
+        server holds for its window (xwd -id in the guest)."""
+        self.qmp.tap(self.scr, CLEAR)
+        time.sleep(1)
+        self.qmp.tap(self.scr, DIGIT_4)
+        time.sleep(1)
+        self.qmp.tap(self.scr, X_BOX, times=2)
+        x0, y0, w, h = HOLE_CIRCLE
+
+        def drawn():
+            shot = self.screen("hole-circle")
+            if shot.count([HOLE_CIRCLE], PANEL_BLUE, tolerance=0) < 10000:
+                return None
+            window = self.probe.out(
+                "export DISPLAY=:0; id=$(xwininfo -name Gatencirkel | sed -n 's/.*Window id: //p');"
+                " xwd -silent -id ${id%% *} | gzip -1 | base64 -w0").strip()
+            return shot, Xwd(gzip.decompress(base64.b64decode(window)))
+        shot, window = self.wait("the hole circle on the screen", drawn, 90)
+        if (window.width, window.height) != (w, h):
+            raise Failed(f"the hole circle's window is {window.width} x {window.height}")
+        ox, oy = shot.origin
+        differ = sum(1 for y in range(h) for x in range(w)
+                     if not near(shot.pixel(ox + x0 + x, oy + y0 + y), window.pixel(x, y)))
+        if differ:
+            raise Failed(f"{differ} of {w * h} pixels of the hole circle differ on the screen")
+        self.qmp.tap(self.scr, HOLE_CIRCLE_EXIT)
+        time.sleep(1)
+
     def crash(self):
         pid = self.panel_pid()
         restarts = int(self.show("NRestarts"))
@@ -472,7 +533,8 @@ class Test:
         steps = [("boot", self.boot), ("install", self.install), ("security", self.security),
                  ("kiosk up, no controller", self.start_without_controller),
                  ("controller", self.controller), ("journal", self.journal_lines),
-                 ("warnings", self.warnings), ("crash", self.crash),
+                 ("warnings", self.warnings), ("hole circle", self.hole_circle),
+                 ("crash", self.crash),
                  ("double tap", self.double_tap), ("stop", self.stop),
                  ("restart", self.restart), ("hang", self.hang),
                  ("upgrade", self.upgrade), ("purge", self.purge)]
