@@ -91,10 +91,14 @@ TEST(AlarmHistory, AnAlarmStillOnInTheFileGoesOn) {
 }
 
 TEST(AlarmHistoryFile, RoundTripsAndRefusesAnythingButAWholeFile) {
+  // 73 ended in the millisecond it began: the panel writes such alarms too.
   const std::deque<AlarmEntry> entries = {{5, 1797409142045, 1797409150000},
+                                          {73, 1797409150000, 1797409150000},
                                           {255, 1797409160000, std::nullopt}};
   const std::string text = FormatAlarmHistory(entries);
-  EXPECT_EQ(text, "5 1797409142045 1797409150000\n255 1797409160000 -\n");
+  EXPECT_EQ(text,
+            "5 1797409142045 1797409150000\n73 1797409150000 1797409150000\n"
+            "255 1797409160000 -\n");
   EXPECT_EQ(ParseAlarmHistory(text), entries);
   EXPECT_EQ(ParseAlarmHistory(""), std::deque<AlarmEntry>{});
   std::string hundredAndOne;

@@ -99,6 +99,35 @@ TEST_F(BrokerTest, BrokerSlowGoneAndBackKeepsTheFramesGoingAndPublishingResumes)
   if (std::getenv("TARNEX_SHOW_LOG")) std::printf("%s", log.c_str());
 }
 
+// Retries wait 1, 2, 4, 8 ... s; a connect starts that over. A broker
+// that was late on the first start and is restarted later must not cost
+// the back-off the first start ran up.
+TEST_F(BrokerTest, AConnectResetsTheBackoffRunUpBeforeIt) {
+  const uint16_t port = m_broker->port();
+  m_broker->stop();
+  MqttSettings settings;
+  settings.Host = "127.0.0.1";
+  settings.Port = port;
+  settings.Prefix = m_prefix;
+  settings.Machine = "direct";
+  MqttPublisher publisher(settings);
+  ASSERT_TRUE(publisher.start());
+  // Attempts at 0, 1 and 3 s fail; the one at 7 s finds the broker.
+  QTest::qWait(5000);
+  ASSERT_TRUE(m_broker->start(port)) << "port " << port << " taken meanwhile? " << m_broker->log();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return publisher.connected(); }, 10000)) << m_broker->log();
+
+  const auto restart = Clock::now();
+  m_broker->stop();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !publisher.connected(); }, 5000));
+  ASSERT_TRUE(m_broker->start(port)) << "port " << port << " taken meanwhile? " << m_broker->log();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return publisher.connected(); }, 20000)) << m_broker->log();
+  // Back after the 1 s wait (3 s if the restart missed it); 8 s without
+  // the reset.
+  const auto after = std::chrono::duration<double>(Clock::now() - restart).count();
+  EXPECT_LT(after, 5.0) << "reconnected " << after << " s after the restart";
+}
+
 TEST_F(BrokerTest, WithoutAnMqttSectionNothingConnects) {
   writeIni(false);
   startPanel();

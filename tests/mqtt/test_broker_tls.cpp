@@ -78,6 +78,52 @@ TEST_F(BrokerTest, TlsWithClientCertificatesConnectsOnlyWithTheRightOnes) {
   }
 }
 
+// A client certificate goes only with its key and over TLS: without a
+// CaFile the publisher would send the user and password in the clear, so
+// it does not start, and says why in one line.
+TEST_F(BrokerTest, ClientCertificateWithoutItsKeyOrACaFileIsRefused) {
+  const struct {
+    const char* what;
+    const char* ca;
+    const char* cert;
+    const char* key;
+  } cases[] = {
+      {"certificate and key without CaFile", "", "client.pem", "client.key"},
+      {"certificate without key", "ca.pem", "client.pem", ""},
+      {"key without certificate", "ca.pem", "", "client.key"},
+  };
+  const std::size_t from = m_broker->log().size();
+  std::vector<std::unique_ptr<MqttPublisher>> publishers;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    MqttSettings settings;
+    settings.Host = "127.0.0.1";
+    settings.Port = m_broker->port();
+    settings.Prefix = m_prefix;
+    settings.Machine = "bench";
+    settings.Username = "panel";
+    settings.Password = "hunter2";
+    // Refused before any file is read: the names need not exist.
+    const auto file = [&](const char* name) {
+      return *name ? m_dir.filePath(name).toStdString() : std::string();
+    };
+    settings.CaFile = file(c.ca);
+    settings.CertFile = file(c.cert);
+    settings.KeyFile = file(c.key);
+    testing::internal::CaptureStderr();
+    publishers.push_back(std::make_unique<MqttPublisher>(settings));
+    const bool started = publishers.back()->start();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(started) << said;
+    EXPECT_NE(said.find("MQTT: not publishing: CertFile and KeyFile go together, and with CaFile"),
+              std::string::npos)
+        << said;
+  }
+  // Time for a publisher that did start anyway to reach the broker.
+  QTest::qWait(1000);
+  EXPECT_EQ(m_broker->log().find("New connection", from), std::string::npos) << m_broker->log();
+}
+
 // Discovery through a real broker: the configs stay retained for a Home
 // Assistant that comes later, and a panel renamed leaves no old device.
 TEST_F(BrokerTest, DiscoveryConfigsAreRetainedAndARenameClearsTheOldOnes) {
