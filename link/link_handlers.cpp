@@ -5,6 +5,7 @@
 #include "link/byte_packing.h"
 #include "link/command_frame.h"
 #include "link/frames.h"
+#include "link/link_watch.h"
 #include "machine/machine_rules.h"
 #include "panel/panel.h"
 #include "util/event_log.h"
@@ -36,7 +37,14 @@ void Panel::SetupUDP() {
 
 void Panel::UdpSendError(const std::string& msg) { v.diagnose.TbxUdpSendError = "error" + msg; }
 
-void Panel::UdpRcvError(const std::string& msg) { v.diagnose.TbxUdpRcvError = "Error: " + msg; }
+void Panel::UdpRcvError(const std::string& msg) {
+  v.diagnose.TbxUdpRcvError = "Error: " + msg;
+  // Once until a frame is read again: a socket that keeps failing fails at
+  // every wake-up.
+  if (m_receiveFailing) return;
+  m_receiveFailing = true;
+  event_log::Writef("cannot read status frames: %s", msg.c_str());
+}
 
 std::string Panel::BuildCommandFrame() {
   const AxisCommand axis = ConvertAxisCommand(s);
@@ -61,22 +69,17 @@ void Panel::TimerSendMessageTimer() {
   v.diagnose.TbxMsgOutCnt = FStr(s.Ticks);
   v.diagnose.TbxMsgOutLen = FStr(static_cast<int32_t>(frame.size()));
   logErrorCode();
-  if (s.CommunicationTimeout > 0) {
-    --s.CommunicationTimeout;
-  } else {
-    FoutBericht(255);
-    linkLostTick();
-  }
+  const LinkChange change = LinkTick(s);
+  if (s.LinkLost) FoutBericht(255);
+  if (change != LinkChange::None) linkLost(change == LinkChange::Lost);
   // After the frame is out: a save's disk wait delays no frame.
   CountShopRecords();
   SaveShopRecords(false);
 }
 
-void Panel::linkLostTick() {
-  if (s.LinkLost) return;
-  s.LinkLost = true;
+void Panel::linkLost(bool framesSeen) {
   m_linkLostAtMs = MonotonicMs();
-  if (m_framesSeen)
+  if (framesSeen)
     event_log::Writef("link lost: no status frame from %s for 1 s", s.RemoteIP.c_str());
   else
     event_log::Writef("link lost: no status frame from %s yet", s.RemoteIP.c_str());
@@ -104,15 +107,16 @@ void Panel::logErrorCode() {
 }
 
 void Panel::linkBack() {
-  if (!m_framesSeen) {
+  m_receiveFailing = false;
+  const bool lossShown = s.LinkLost;
+  const LinkChange change = LinkFrameAccepted(s);
+  if (change == LinkChange::FirstFrame) {
     event_log::Writef("link up: first status frame from %s", s.RemoteIP.c_str());
-  } else if (s.LinkLost) {
+  } else if (lossShown) {
     const double seconds = static_cast<double>(MonotonicMs() - m_linkLostAtMs) / 1000.0;
     event_log::Writef("link restored: status frames from %s again after %.1f s lost",
                       s.RemoteIP.c_str(), seconds);
   }
-  s.LinkLost = false;
-  m_framesSeen = true;
   if (s.PositionsStale) {
     s.PositionsStale = false;
     PaintValueBoxes();
@@ -151,7 +155,9 @@ void Panel::applyStatusFrame(const StatusFrame& f, std::string_view m) {
     ++m_errorChangesUnlogged;
     logErrorCode();
   }
-  s.SpindelIsAan = f.spindle == 1;
+  const bool spindle = f.spindle == 1;
+  if (spindle == s.SpindelGemeld) s.SpindelIsAan = spindle;
+  s.SpindelGemeld = spindle;
   s.VoedingIsAan = f.feed == 1;
   if (s.StartAntwoorden > 0) --s.StartAntwoorden;
 
@@ -181,17 +187,17 @@ bool Panel::UdpRcvReceive(const std::string& head, const std::string& sourceIp, 
                           std::size_t size) {
   CountUp(s.InCount);
   v.diagnose.TbxMsgInCnt = FStr(s.InCount);
-  if (read && sourceIp != s.RemoteIP) return false;
-  if (read && size != 0) {
-    s.InMessage = head;
-    v.diagnose.TbxMsgInLen = FStr(static_cast<int32_t>(size));
-    // A frame cut short carries no trustworthy fields: only its arrival counts.
-    if (const auto frame = DecodeStatusFrame(s.InMessage)) {
-      linkBack();
-      applyStatusFrame(*frame, s.InMessage);
-    }
-  }
+  // A socket that failed to read (UdpRcvError said why) tells nothing.
+  if (!read || sourceIp != s.RemoteIP) return false;
+  if (size == 0) return true;
+  s.InMessage = head;
+  v.diagnose.TbxMsgInLen = FStr(static_cast<int32_t>(size));
+  // A frame cut short carries no trustworthy fields, nor is it a sign of
+  // life: only a whole frame holds the link up.
+  const auto frame = DecodeStatusFrame(s.InMessage);
+  if (!frame) return true;
+  linkBack();
+  applyStatusFrame(*frame, s.InMessage);
   EvalSpindelState();
-  s.CommunicationTimeout = 20;
   return true;
 }

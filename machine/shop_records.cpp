@@ -59,7 +59,7 @@ void Panel::CountShopRecords() {
   const int64_t now = MonotonicMs();
   // Spindle and feed as the controller last reported them: only while it
   // is heard from.
-  const bool linkUp = m_framesSeen && !s.LinkLost;
+  const bool linkUp = LinkUp(s);
   if (r.lastCountMs)
     r.hours.Add(now - *r.lastCountMs, linkUp, linkUp && s.SpindelIsAan, linkUp && s.VoedingIsAan);
   r.lastCountMs = now;

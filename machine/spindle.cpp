@@ -56,7 +56,8 @@ void Panel::EvalSpindelState() {
   const bool slow = s.SpindelMode == spModeSlow;
   m.ButtSpindelSpeed1.bg = slow ? clLime : clGray;
   m.ButtSpindelSpeed2.bg = slow ? clGray : clLime;
-  const bool idle = !s.SpindelIsAan;
+  // Locked at the first frame that says it runs, free once two say it stands.
+  const bool idle = !s.SpindelIsAan && !s.SpindelGemeld;
   m.ButtSpindelDir.enabled = m.ButtSpindelSpeed1.enabled = m.ButtSpindelSpeed2.enabled =
       m.ButtSpindelBrake.enabled = idle;
 }

@@ -10,8 +10,7 @@ StatusSnapshot TakeStatusSnapshot(const PanelState& s, uint8_t errorCode, const 
   snap.positions = {s.Xval, s.Yval, s.Zval, s.Dval, s.Rval, s.Sval};
   snap.activeAxis = s.ActieveAs;
   snap.errorCode = errorCode;
-  // A status frame within the last 20 command ticks.
-  snap.linkUp = s.CommunicationTimeout > 0;
+  snap.linkUp = LinkUp(s);
   snap.spindleRunning = s.SpindelIsAan;
   snap.feedRunning = s.VoedingIsAan;
   snap.feedMode = s.VoedingMode;

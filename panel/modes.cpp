@@ -58,7 +58,11 @@ bool AbsRelEnabled(const PanelState& s) { return KeypadEnabled(s) && !PatternOpe
 
 bool EntrySetsTarget(const PanelState& s) { return !PatternOpen(s); }
 
-bool GearStepKeysEnabled(const PanelState& s) { return !s.VoedingIsAan; }
+// As the hole circle's step keys: a bounced tap must not send a second
+// start before the controller has begun the first move.
+bool GearStepKeysEnabled(const PanelState& s) {
+  return !s.VoedingIsAan && !s.ZetVoedingAan && s.StartAntwoorden == 0;
+}
 
 bool HoleStepKeysEnabled(const PanelState& s) {
   return HoleFieldsEnabled(s) && !s.ZetVoedingAan && s.StartAntwoorden == 0;
@@ -86,4 +90,5 @@ void Panel::ShowModes() {
   for (ControlView* box : {&g.TbxDiameter, &g.TbxMiddenX, &g.TbxMiddenY, &g.TbxStartHoek})
     box->enabled = holeFields;
   v.deling.TbxBoog.enabled = v.deling.TbxBoogStart.enabled = ArcFieldsEnabled(s);
+  TimerUpdateTandwielenTimer();
 }

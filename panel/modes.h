@@ -58,7 +58,8 @@ bool KeypadEnabled(const PanelState& s);
 bool AbsRelEnabled(const PanelState& s);
 // A typed entry stands as the target, except while it fills in a pattern.
 bool EntrySetsTarget(const PanelState& s);
-// The strip's tooth keys and its tooth box: only with the feed stopped.
+// The strip's tooth keys and its tooth box: only with the feed stopped and
+// the last tooth's start gone out and answered, as the hole circle's keys.
 bool GearStepKeysEnabled(const PanelState& s);
 // The hole circle's step, previous and next keys: the circle open, the
 // feed stopped, and a start asked for has gone out and been answered, so

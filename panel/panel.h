@@ -269,7 +269,7 @@ class Panel {
   void digitClick(int digit);
   // A whole status frame; `bytes` for the raw view in the diagnose window.
   void applyStatusFrame(const StatusFrame& frame, std::string_view bytes);
-  void linkLostTick();             // a tick that shows the link loss
+  void linkLost(bool framesSeen);  // a tick that showed the link loss
   void linkBack();                 // an accepted status frame
   void logErrorCode();             // a line for an error-code change, when one may go
   void activateAxis(t_Axis axis);  // SelectAxis without its checks and sound
@@ -307,7 +307,7 @@ class Panel {
   bool m_dataUnread = false;
   bool m_calUnread = false;
   bool m_stopOnSignal = false;
-  bool m_framesSeen = false;        // a status frame was accepted since start
+  bool m_receiveFailing = false;    // a read failed and was logged; no frame since
   int64_t m_linkLostAtMs = 0;       // MonotonicMs() of the tick that showed the loss
   uint8_t m_reportedErrorCode = 0;  // the controller's error code as last seen
   // Error-code lines: at most kErrorLinesPerWindow per window, so that

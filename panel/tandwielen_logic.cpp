@@ -22,19 +22,23 @@ void Panel::Display() {
 }
 
 void Panel::ButtVolgendeTandClick() {
+  if (!GearStepKeysEnabled(s)) return Sound_Ding();
   Sound_Click();
   ++s.TandTeMaken;
   if (s.TandTeMaken > s.AantalTanden) s.TandTeMaken = 1;
   Display();
   s.ZetVoedingAan = true;
+  ShowModes();
 }
 
 void Panel::ButtVorigeTandClick() {
+  if (!GearStepKeysEnabled(s)) return Sound_Ding();
   Sound_Click();
   --s.TandTeMaken;
   if (s.TandTeMaken < 1) s.TandTeMaken = s.AantalTanden;
   Display();
   s.ZetVoedingAan = true;
+  ShowModes();
 }
 
 void Panel::ButtExitClick() {

@@ -22,6 +22,8 @@ enum t_SpindelBrake : uint8_t { spFree = 0, spBrake };
 // Which pattern window is open: none, the hole circle on X/Y, or the arc of
 // the gear strip's divisions on R.
 enum t_PatroonMode : uint8_t { pmGeen = 0, pmGatencirkel, pmDeling };
+// Whether the controller is heard from: link/link_watch.h.
+enum class LinkState : uint8_t { NeverSeen, Up, Lost };
 // The panel's own messages in the error line, numbered apart from the
 // controller's error codes (machine/machine_rules.h has their texts).
 enum t_Melding : uint8_t {
@@ -78,9 +80,10 @@ struct PanelState {
   bool TandwielMode = false;
   int32_t ShiftControlsInGroupBoxes = 0;  // -10 after FormCreate
 
-  // Link supervision: LinkLost from the tick that shows the link loss until
-  // the next accepted status frame; the positions count as stale (drawn in
-  // clStale) from start and while the link is lost.
+  // Link supervision (link/link_watch.h): LinkLost from the tick that shows
+  // the link loss until the next accepted status frame; the positions count
+  // as stale (drawn in clStale) from start and while the link is lost.
+  LinkState Link = LinkState::NeverSeen;
   bool LinkLost = false;
   bool PositionsStale = true;
 
@@ -90,6 +93,10 @@ struct PanelState {
   EntryState Entry;                      // AddToInvoer: Invoer, InvoerPol, PuntGezien, NDecimals
   t_KoelDebiet PrevKoelDebiet = kdLaag;  // ButtKoelDebietClick
   bool PrevSpindelIsAan = false;         // EvalSpindelState
+  // The spindle flag of the last status frame. SpindelIsAan follows it once
+  // a second frame agrees: one garbled datagram must not release the brake
+  // or turn reverse back to normal, which change the command frame.
+  bool SpindelGemeld = false;
 
   // Gear-cutting window.
   int32_t AantalTanden = 0;
@@ -117,6 +124,9 @@ struct PanelState {
   t_Melding Melding = mdGeen;
   int32_t MeldingTicks = 0;
 };
+
+// A status frame accepted within the last 20 ticks.
+inline bool LinkUp(const PanelState& s) { return s.Link == LinkState::Up; }
 
 // Clamps Waarde into [Laagste, Hoogste].
 int32_t IMax(int32_t Laagste, int32_t Waarde, int32_t Hoogste);

@@ -129,6 +129,40 @@ TEST_F(LinkWatchTest, LossRestoreAndErrorChangesAreOneLineEachNeverOnePerFrame) 
       << log.lines()[5];
 }
 
+// A socket that keeps failing to read is no controller: it says so once,
+// the link goes lost on time, and MQTT's view of the link goes with it.
+TEST_F(LinkWatchTest, AFailingSocketIsLoggedOnceAndLetsTheLinkGo) {
+  LogCapture log;
+  Panel& p = startWithClock();
+  receive(StatusFrame{});
+  ASSERT_EQ(p.state().Link, LinkState::Up);
+  log.clear();
+  const auto failingTicks = [&](int n) {
+    for (int i = 0; i < n; ++i) {
+      p.UdpRcvError("Connection refused");
+      p.UdpRcvReceive(std::string(), std::string(), false);
+      silentTicks(1);
+    }
+  };
+  failingTicks(20);
+  EXPECT_EQ(p.state().Link, LinkState::Up);
+  failingTicks(1);
+  EXPECT_EQ(p.state().Link, LinkState::Lost);
+  EXPECT_EQ(p.view().main.TbxError.text, "Geen Communicatie met Machine");
+  failingTicks(10);
+  ASSERT_EQ(log.lines().size(), 2u);
+  EXPECT_NE(log.lines()[0].find("cannot read status frames: Connection refused"),
+            std::string::npos);
+  EXPECT_NE(log.lines()[1].find("link lost: no status frame from 127.0.0.1 for 1 s"),
+            std::string::npos);
+
+  // Read again, then failing again: said again.
+  receive(StatusFrame{});
+  failingTicks(1);
+  ASSERT_EQ(log.lines().size(), 4u);
+  EXPECT_NE(log.lines()[3].find("cannot read status frames"), std::string::npos);
+}
+
 TEST_F(LinkWatchTest, OperatorAndTechnicianActionsAreLogged) {
   LogCapture log;
   Panel& p = startWithClock();

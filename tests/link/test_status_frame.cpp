@@ -104,19 +104,16 @@ TEST_F(PanelTest, ShortEmptyAndOversizedDatagrams) {
   f.error = 5;
   const std::string whole = EncodeStatusFrame(f);
 
-  // Cut short: nothing is read from it, but the controller is alive.
+  // Cut short, empty, or nothing read at all: no field is read, and none
+  // of them is a sign of life; only a whole frame holds the link up.
   p.UdpRcvReceive(whole.substr(0, 90), "127.0.0.1");
   EXPECT_EQ(p.state().Xval, 0);
   EXPECT_EQ(p.view().main.TbxError.text, "Design");
-  EXPECT_EQ(p.state().CommunicationTimeout, 20);
   EXPECT_EQ(p.view().diagnose.TbxMsgInLen, "     90");
-
-  PanelScenarios::LinkPatienceSpent(p);
   p.UdpRcvReceive("", "127.0.0.1");
-  EXPECT_EQ(p.state().CommunicationTimeout, 20);
-  PanelScenarios::LinkPatienceSpent(p);
-  p.UdpRcvReceive("", "", false);  // nothing could be read
-  EXPECT_EQ(p.state().CommunicationTimeout, 20);
+  p.UdpRcvReceive("", "", false);
+  EXPECT_EQ(p.state().CommunicationTimeout, 0);
+  EXPECT_EQ(p.state().Link, LinkState::NeverSeen);
 
   p.UdpRcvReceive(whole + std::string(109, '\x7f'), "127.0.0.1");
   EXPECT_EQ(p.state().Xval, 7000);

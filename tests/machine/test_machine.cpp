@@ -61,23 +61,69 @@ TEST_F(PanelTest, SpindleKeysShowTheSelection) {
   EXPECT_EQ(p.view().main.ButtSpindelBrake.bg, clRed);
 }
 
+// The controller's running flag counts once two frames in a row agree: the
+// keys lock at the first frame that says it runs.
 TEST_F(PanelTest, RunningSpindleReleasesBrakeLocksKeysAndEndsReverseWhenItStops) {
   Panel& p = start();
   p.ButtSpindelBrakeClick();
   StatusFrame f;
   f.spindle = 1;
   receive(f);
-  EXPECT_EQ(p.state().SpindelBrake, spFree);
   EXPECT_FALSE(p.view().main.ButtSpindelDir.enabled);
   EXPECT_FALSE(p.view().main.ButtSpindelBrake.enabled);
+  EXPECT_EQ(p.state().SpindelBrake, spBrake);
+  receive(f);
+  EXPECT_EQ(p.state().SpindelBrake, spFree);
   EXPECT_EQ(tick().spindle, 1);
 
   PanelScenarios::SpindleReverseChosen(p);
   f.spindle = 2;  // anything but 1 is "not running"
   receive(f);
+  EXPECT_EQ(p.state().SpindelDir, spDirReverse);
+  EXPECT_FALSE(p.view().main.ButtSpindelSpeed1.enabled);
+  receive(f);
   EXPECT_EQ(p.state().SpindelDir, spDirNormal);
   EXPECT_TRUE(p.view().main.ButtSpindelSpeed1.enabled);
   EXPECT_EQ(p.view().main.spindleDirPicture, SpindlePicture::Normal);
+}
+
+// One datagram from the controller's address that says the opposite of the
+// frames around it (its first byte is never checked, so a garbled one is
+// accepted) changes no byte of the command frame.
+TEST_F(PanelTest, ASingleContraryFrameChangesNoByteOfTheCommandFrame) {
+  struct Case {
+    const char* what;
+    uint8_t running;  // what the frames around it say
+    void (*set)(Panel&);
+  };
+  const Case cases[] = {
+      {"reverse while it runs", 1, [](Panel& p) { PanelScenarios::SpindleReverseChosen(p); }},
+      {"brake while it stands", 0, [](Panel& p) { p.ButtSpindelBrakeClick(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Panel& p = start();
+    StatusFrame steady;
+    steady.spindle = c.running;
+    receive(steady);
+    receive(steady);
+    c.set(p);
+    tick();
+    const std::string before = link.sent.back();
+    StatusFrame contrary = steady;
+    contrary.spindle = c.running ? 0 : 1;
+    std::string garbled = EncodeStatusFrame(contrary);
+    garbled[0] = '\0';
+    p.UdpRcvReceive(garbled, "127.0.0.1");
+    tick();
+    EXPECT_EQ(link.sent.back(), before);
+    for (int i = 0; i < 3; ++i) {
+      receive(steady);
+      p.TimerBlinkTimer();
+      tick();
+      EXPECT_EQ(link.sent.back(), before) << i;
+    }
+  }
 }
 
 TEST_F(PanelTest, BrakeReleasesOnThe1001stBlinkTick) {

@@ -21,8 +21,9 @@ TEST_F(RecordsTest, EachMeterCountsWhileItsStateHoldsAndTheDiagnoseWindowShowsTh
     HourMeters after;
   } phases[] = {
       {"no controller yet", 2000, std::nullopt, {2, 0, 0, 0}},
-      {"spindle running", 3000, Frame(true, false), {5, 3, 3, 0}},
-      {"spindle and feed", 1000, Frame(true, true), {6, 4, 4, 1}},
+      // The spindle runs from the second frame that says so: 2.95 s.
+      {"spindle running", 3000, Frame(true, false), {5, 3, 2, 0}},
+      {"spindle and feed", 1000, Frame(true, true), {6, 4, 3, 1}},
       // The link counts as up until the tick that notices the loss (950 ms
       // here), and what the controller said last counts as long.
       {"controller silent", 3000, std::nullopt, {9, 4, 4, 1}},

@@ -84,6 +84,26 @@ TEST(StatusJson, NoAxisUnknownErrorAndLostLink) {
   EXPECT_EQ(o["state"].toString(), "offline");
 }
 
+TEST(StatusJson, ActiveAxisNamesEachAxisAndNullOtherwise) {
+  const struct {
+    t_Axis axis;
+    const char* name;  // null: no axis
+  } cases[] = {
+      {AxNone, nullptr}, {AxX, "X"}, {AxY, "Y"}, {AxZ, "Z"},
+      {AxD, "D"},        {AxR, "R"}, {AxS, "S"}, {static_cast<t_Axis>(AxS + 1), nullptr},
+  };
+  for (const auto& c : cases) {
+    StatusSnapshot s;
+    s.activeAxis = c.axis;
+    const auto doc = QJsonDocument::fromJson(QByteArray::fromStdString(StatusJson(s, "m", 0)));
+    const QJsonValue axis = doc.object()["activeAxis"];
+    if (c.name)
+      EXPECT_EQ(axis.toString().toStdString(), c.name) << int{c.axis};
+    else
+      EXPECT_TRUE(axis.isNull()) << int{c.axis};
+  }
+}
+
 TEST(StatusJson, StateGoesOfflineAlarmMovingIdleInThatOrder) {
   const struct {
     bool linkUp;
@@ -151,7 +171,7 @@ TEST(StatusSnapshot, TakesWhatThePanelShows) {
   p.VoedingIsAan = true;
   p.VoedingMode = vmWiel;
   p.KoelMode = kmAan;
-  p.CommunicationTimeout = 1;
+  p.Link = LinkState::Up;
   p.VoedingSnelheid = 50;
   p.SpindelMode = spModeFast;
   p.SpindelDir = spDirReverse;
@@ -170,8 +190,10 @@ TEST(StatusSnapshot, TakesWhatThePanelShows) {
   EXPECT_EQ(s.spindleDir, spDirReverse);
   EXPECT_EQ(s.spindleBrake, spBrake);
   EXPECT_EQ(s.hours, (HourMeters{4, 3, 2, 1}));
-  // The tick that finds the count at 0 reports the link lost.
-  p.CommunicationTimeout = 0;
+  // Lost from the tick that shows the loss; never seen is no link either.
+  p.Link = LinkState::Lost;
+  EXPECT_FALSE(TakeStatusSnapshot(p, 255).linkUp);
+  p.Link = LinkState::NeverSeen;
   EXPECT_FALSE(TakeStatusSnapshot(p, 255).linkUp);
 }
 

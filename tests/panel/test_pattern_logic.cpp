@@ -36,13 +36,6 @@ class HoleCircleTest : public PanelTest {
     (panel.get()->*field)();
   }
 
-  // The controller's answers to a frame that carried a start: the move
-  // is over once they are in.
-  void answer() {
-    receive(StatusFrame{});
-    receive(StatusFrame{});
-  }
-
   const GatencirkelView& strip() const { return panel->view().gatencirkel; }
 };
 
@@ -416,6 +409,7 @@ TEST_F(DivisionTest, FiveStepsOverNinetyDegreesFromTen) {
     EXPECT_EQ(f.axis, AxR);
     EXPECT_EQ(f.target, RoundToInt32(target * RStepsPerMilliDegree));
     EXPECT_EQ(f.zetVoedingAan, 1);
+    answer();
   }
   p.ButtVorigeTandClick();
   EXPECT_EQ(p.state().DoelPositie, 100000);
@@ -431,6 +425,8 @@ TEST_F(DivisionTest, AFullCircleFromAStartAngleWrapsPast360) {
   for (int i = 0; i < 4; ++i) {
     p.ButtVolgendeTandClick();
     seen.push_back(p.state().DoelPositie);
+    tick();
+    answer();
   }
   EXPECT_EQ(seen, (std::vector<int32_t>{0, 90000, 180000, 270000}));
 }

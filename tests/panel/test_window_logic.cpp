@@ -16,6 +16,13 @@ class GearTest : public PanelTest {
     p.TbxRvalDblClick();
     return p;
   }
+  // A tooth key, its start sent, and the two frames that answer it: the
+  // keys take the next tap.
+  void step(void (Panel::*key)()) {
+    (panel.get()->*key)();
+    tick();
+    answer();
+  }
 };
 
 TEST_F(GearTest, TwentyFourTeethToothByTooth) {
@@ -42,21 +49,44 @@ TEST_F(GearTest, TwentyFourTeethToothByTooth) {
   EXPECT_EQ(f.target, 2250);  // 15 degrees in R steps
   EXPECT_EQ(tick().zetVoedingAan, 0);
 
-  p.ButtVorigeTandClick();
-  p.ButtVorigeTandClick();  // wraps from 1 to 24
+  answer();
+  step(&Panel::ButtVorigeTandClick);
+  step(&Panel::ButtVorigeTandClick);  // wraps from 1 to 24
   EXPECT_EQ(p.view().tandwielen.TbxTandTeMaken.text, "024");
   EXPECT_EQ(p.state().DoelPositie, 345000);
-  p.ButtVolgendeTandClick();  // wraps from 24 to 1
+  step(&Panel::ButtVolgendeTandClick);  // wraps from 24 to 1
   EXPECT_EQ(p.state().DoelPositie, 0);
-  EXPECT_EQ(tick().zetVoedingAan, 1);  // several taps, one request
+}
+
+// A bounced touch on a tooth key is one tooth and one start: the keys wait,
+// as the hole circle's do, until the start has gone out and the controller
+// has answered it.
+TEST_F(GearTest, ADoubleTapOnAToothKeyIsOneStart) {
+  Panel& p = open("24");
+  for (auto key : {&Panel::ButtVolgendeTandClick, &Panel::ButtVorigeTandClick}) {
+    sound.Clear();
+    (p.*key)();
+    (p.*key)();  // the bounce, before the next frame
+    EXPECT_EQ(sound.Take(), (Sounds{"click", "ding"}));
+    EXPECT_FALSE(p.view().tandwielen.ButtVolgendeTand.enabled);
+    EXPECT_EQ(tick().zetVoedingAan, 1);
+    (p.*key)();  // sent, not yet answered
+    receive(StatusFrame{});
+    (p.*key)();  // one answer of two
+    EXPECT_EQ(sound.Take(), (Sounds{"ding", "ding"}));
+    EXPECT_EQ(tick().zetVoedingAan, 0);
+    receive(StatusFrame{});
+    EXPECT_TRUE(p.view().tandwielen.ButtVorigeTand.enabled);
+  }
+  EXPECT_EQ(p.view().tandwielen.TbxTandTeMaken.text, "001");  // one on, one back
 }
 
 TEST_F(GearTest, SevenTeethAngles) {
   Panel& p = open("7");
-  p.ButtVolgendeTandClick();
+  step(&Panel::ButtVolgendeTandClick);
   EXPECT_NEAR(p.state().Hoek, 51.428571428571, 1e-9);
   EXPECT_EQ(p.state().DoelPositie, 51429);
-  for (int i = 0; i < 5; ++i) p.ButtVolgendeTandClick();
+  for (int i = 0; i < 5; ++i) step(&Panel::ButtVolgendeTandClick);
   EXPECT_EQ(p.state().DoelPositie, 308571);
 }
 
@@ -142,7 +172,7 @@ TEST_F(GearTest, PanelWhileTheWindowIsOpen) {
 // strip with that angle as the number of teeth.
 TEST_F(GearTest, DoubleTapOnRWhileOpenOnlyDings) {
   Panel& p = open("24");
-  p.ButtVolgendeTandClick();  // tooth 2: 15 degrees, target 15000
+  step(&Panel::ButtVolgendeTandClick);  // tooth 2: 15 degrees, target 15000
   for (const bool armed : {false, true}) {
     SCOPED_TRACE(armed ? "armed single tap" : "double tap");
     if (armed) {

@@ -38,6 +38,8 @@ class UnusableRecordsTest : public RecordsTest {
   std::string runAndStop() {
     LogCapture log;
     Panel& p = begin();
+    // The spindle runs from the second frame that says so.
+    receive(Frame(true, false, 0));
     tick();  // starts the count
     run(1000, Frame(true, false, 0));
     run(1000, Frame(true, false, 73));

@@ -53,6 +53,13 @@ class PanelTest : public ::testing::Test {
   }
 
   // Types keys: digits, '.', '-' for +/-, 'C' for clear.
+  // The controller's answers to a frame that carried a start: the move
+  // is over once they are in.
+  void answer() {
+    receive(StatusFrame{});
+    receive(StatusFrame{});
+  }
+
   void type(const std::string& keys) {
     for (char k : keys) {
       switch (k) {

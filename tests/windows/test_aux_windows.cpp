@@ -150,12 +150,24 @@ TEST_F(UiTest, GearWindowOpensFromTheRBoxStepsTeethAndCloses) {
   EXPECT_EQ(text("TbxTandTeMaken"), "001");
   EXPECT_EQ(text("TbxAantalTanden"), "024");
 
+  // Grey from the tap until its start has gone out and been answered.
+  const auto answered = [this] {
+    EXPECT_FALSE(control("ButtVorigeTand")->isEnabled());
+    main->TimerSendMessageTimer();
+    statusFrame();
+    statusFrame();
+    EXPECT_TRUE(control("ButtVorigeTand")->isEnabled());
+  };
+  statusFrame();
   Press(control("ButtVolgendeTand"));
   EXPECT_EQ(text("TbxTandTeMaken"), "002");
   EXPECT_EQ(text("TbxPreview"), QString::fromStdString(panel->view().main.TbxPreview.text));
   EXPECT_EQ(panel->state().DoelPositie, 15000);
+  answered();
   Press(control("ButtVorigeTand"));
+  answered();
   Press(control("ButtVorigeTand"));
+  answered();
   EXPECT_EQ(text("TbxTandTeMaken"), "024");
 
   // The 10 ms tick greys the tooth keys while the feed runs.
