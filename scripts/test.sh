@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks the formatting, builds, and runs every
-# test twice: once as built (then a four-minute soak of the panel), once
+# test twice: once as built (then a four-minute soak of the panel and two
+# minutes of the safety monkey), once
 # under AddressSanitizer + UndefinedBehaviorSanitizer; then builds and
 # checks the Debian packages, boots them in a Debian 12 guest, and runs
 # each fuzz target for a short while.
@@ -14,6 +15,10 @@ bash "$here/scripts/build.sh" "$here/build"
 # Four minutes of the soak: prints its figures, fails only if the panel dies
 # or stops sending command frames.
 bash "$here/bench/soak/run-soak.sh" 240 "$here/build"
+# The safety monkey, a minute with the fixed seed and a minute with a new
+# one (it prints it): fails on any command-frame change without its cause.
+bash "$here/bench/monkey/run-monkey.sh" 60 1 "$here/build"
+bash "$here/bench/monkey/run-monkey.sh" 60 random "$here/build"
 
 bash "$here/scripts/build.sh" "$here/build-san" -DTARNEX_SANITIZE=ON
 (cd "$here/build-san" && \

@@ -1,4 +1,7 @@
+#include <array>
+
 #include "link/command_frame.h"
+#include "link/frame_causes.h"
 #include "support/hex_bytes.h"
 #include "support/panel_fixture.h"
 #include "util/number_text.h"
@@ -190,4 +193,17 @@ TEST_F(PanelTest, ClockBoxShowsTheTimeOfDay) {
   Panel& p = start();
   tick();
   EXPECT_EQ(p.view().main.TbxTime.text, "07:03");
+}
+
+// The table of what may change each field names every byte of the frame
+// once: a field left out would go unchecked by the safety monkey.
+TEST(CommandFrame, TheCauseTableCoversEveryByteOnce) {
+  std::array<int, kCommandFrameSize> owners{};
+  for (const frame_causes::Field& f : frame_causes::kFields)
+    for (std::size_t i = f.offset; i < f.offset + f.width && i < kCommandFrameSize; ++i)
+      ++owners[i];
+  for (std::size_t i = 0; i < kCommandFrameSize; ++i) EXPECT_EQ(owners[i], 1) << "byte " << i;
+  std::size_t bytes = 0;
+  for (const frame_causes::Field& f : frame_causes::kFields) bytes += f.width;
+  EXPECT_EQ(bytes, kCommandFrameSize);
 }
