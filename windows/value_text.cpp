@@ -132,7 +132,7 @@ void ValueText::setValueText(const QString& t) {
   }
   // One rectangle around all that changed: one image for the display server
   // per box and redraw, not one per glyph (or more, for the bands of a
-  // region); cheaper with six axes moving (README, the moving-axes figures).
+  // region); cheaper with six axes moving (bench/README.md, the moving-axes figures).
   QRect changed;
   for (std::size_t i = 0; i < before.size(); ++i)
     if (!(before[i] == m_layout.placed[i])) changed |= before[i].rect() | m_layout.placed[i].rect();

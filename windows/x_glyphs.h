@@ -3,7 +3,7 @@
 // to copy it there (a few bytes a glyph) instead of handing it the changed
 // pixels through Qt's backing store on every frame. That hand-over, with
 // the context switches around it, was most of the panel's drawing cost with
-// six axes moving (README, the moving-axes figures).
+// six axes moving (bench/README.md, the moving-axes figures).
 #pragma once
 
 #include <QImage>
