@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "util/event_log.h"
 #include "windows/value_font.h"
 #include "windows/x_glyphs.h"
 
@@ -71,6 +72,8 @@ void ValueText::paintOnScreen(const QRegion& region) {
     m_xWindow = window;
     if (!m_x->takes(window)) {
       // A window of another depth than the screen's: through Qt after all.
+      event_log::Writef("value box %s: drawn through Qt, its X window is not of the screen's depth",
+                        objectName().toUtf8().constData());
       m_x = nullptr;
       setAttribute(Qt::WA_PaintOnScreen, false);
       setAttribute(Qt::WA_OpaquePaintEvent, false);

@@ -18,6 +18,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "support/log_capture.h"
 #include "windows/value_text.h"
 #include "windows/widgets.h"
 #include "windows/x_glyphs.h"
@@ -302,4 +303,40 @@ TEST(ValueText, ATapInATouchWindowLeavesTheXFocusAlone) {
     QObject::disconnect(counted);
     EXPECT_EQ(focus(), before);
   }
+}
+
+// A box whose X window cannot take the server's pixmaps (a window of another
+// depth, as inside a translucent window) draws through Qt, says so once in
+// the log, and the screen still shows its text.
+TEST(ValueText, ABoxThatCannotUseThePixmapsSaysSoOnceAndStillShows) {
+  if (!XGlyphs::Get()) GTEST_SKIP() << "not on an X display";
+  LogCapture log;
+  QWidget window;
+  window.setAttribute(Qt::WA_TranslucentBackground);
+  window.setGeometry(60, 0, 452, 110);
+  ValueText box(&window);
+  box.setObjectName(QStringLiteral("TbxXval"));
+  box.setFont(ArialPx(96, false));
+  box.setGeometry(0, 0, 452, 110);
+  ControlView shown{"+123.458", clBlack, clLime};
+  ShowControl(&box, shown, nullptr);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  if (window.windowHandle()->format().alphaBufferSize() <= 0)
+    GTEST_SKIP() << "this X server gives no window of another depth";
+  for (const char* text : {"+123.459", "+000.001"}) {
+    const ControlView before = shown;
+    shown.text = text;
+    ShowControl(&box, shown, &before);
+    QTest::qWait(100);
+  }
+  EXPECT_EQ(log.matching("value box TbxXval: drawn through Qt").size(), 1u);
+  const QImage painted = QGuiApplication::primaryScreen()
+                             ->grabWindow(0, 60, 0, 452, 110)
+                             .toImage()
+                             .convertToFormat(QImage::Format_RGB32);
+  int lime = 0;
+  for (int y = 0; y < painted.height(); ++y)
+    for (int x = 0; x < painted.width(); ++x) lime += painted.pixel(x, y) == 0xFF00FF00u;
+  EXPECT_GT(lime, 500);
 }
