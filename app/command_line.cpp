@@ -1,14 +1,22 @@
 #include "app/command_line.h"
 
+#include <iterator>
+
 #include "link/settings.h"
 #include "panel/u_panel.h"
 
 CommandLineChoice ParseCommandLine(const std::vector<std::string>& args) {
-  for (const std::string& arg : args) {
-    if (arg.empty() || arg[0] != '-') continue;
-    if (arg == "--help" || arg == "-h") return {CommandLineAction::Help, {}};
-    if (arg == "--version" || arg == "-v") return {CommandLineAction::Version, {}};
-    return {CommandLineAction::Refuse, arg};
+  for (auto arg = args.begin(); arg != args.end(); ++arg) {
+    if (arg->empty() || (*arg)[0] != '-') continue;
+    if (*arg == "--help" || *arg == "-h") return {CommandLineAction::Help, {}, {}};
+    if (*arg == "--version" || *arg == "-v") return {CommandLineAction::Version, {}, {}};
+    if (*arg == "--check") {
+      const auto next = std::next(arg);
+      if (next != args.end() && next->rfind('-', 0) != 0)
+        return {CommandLineAction::Check, {}, *next};
+      return {CommandLineAction::Check, {}, {}};
+    }
+    return {CommandLineAction::Refuse, *arg, {}};
   }
   return {};
 }
@@ -17,6 +25,7 @@ std::string UsageText() {
   std::string text =
       "Usage: tarnex [H [ZeroAll]]\n"
       "       tarnex -h | --help | -v | --version\n"
+      "       tarnex --check [FILE]\n"
       "\n"
       "The operator panel of the Tarnex milling machine.\n"
       "\n"
@@ -24,6 +33,13 @@ std::string UsageText() {
       "  H          first: hide the mouse pointer over the panel\n"
       "  ZeroAll    second: zero all six axes shortly after start\n"
       "             (to zero without hiding, give any other first argument: tarnex x ZeroAll)\n"
+      "\n"
+      "Options, which start nothing:\n"
+      "  -h, --help      this text\n"
+      "  -v, --version   the version\n"
+      "  --check [FILE]  read FILE, or the Tarnex.ini the panel would read, as the panel\n"
+      "                  does at start; show every key's value and where it came from\n"
+      "                  and what is not used; exit code 0 when all is used, else 1\n"
       "\n"
       "Files in the working folder:\n"
       "  Tarnex.ini                  settings, below; without it the built-in defaults\n"

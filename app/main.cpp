@@ -14,6 +14,7 @@
 #include "app/command_line.h"
 #include "app/display_probe.h"
 #include "app/frm_tarnex.h"
+#include "app/settings_check.h"
 #include "link/settings.h"
 #include "link/udp_link.h"
 #include "mqtt/discovery.h"
@@ -25,6 +26,7 @@
 #include "storage/writer_thread.h"
 #include "util/event_log.h"
 #include "util/file_lookup.h"
+#include "util/qt_messages.h"
 #include "util/quit_signals.h"
 #include "util/service_notify.h"
 #include "util/standard_fds.h"
@@ -68,35 +70,45 @@ int main(int argc, char** argv) {
   // A launcher may start the panel with stderr closed; the UDP socket must
   // not become fd 2 and carry our diagnostics to the controller.
   OpenMissingStandardFds();
+  // Qt's own messages, from its first one on, are log lines like the panel's.
+  event_log::InstallQtMessageHandler();
 
   PanelOptions options;
   for (int i = 1; i < argc; ++i) options.args.emplace_back(argv[i]);
-  // --help, --version and refusals start nothing: no window, no socket.
+  // --help, --version, --check and refusals start nothing: no window, no
+  // socket.
   switch (const CommandLineChoice choice = ParseCommandLine(options.args); choice.action) {
     case CommandLineAction::Help: std::fputs(UsageText().c_str(), stdout); return 0;
     case CommandLineAction::Version: std::printf("tarnex %s\n", VersionText().c_str()); return 0;
+    case CommandLineAction::Check: {
+      const SettingsCheck check = CheckSettings(choice.file, FileLookup::Installed(),
+                                                QSysInfo::machineHostName().toStdString());
+      std::fputs(check.text.c_str(), stdout);
+      return check.exitCode;
+    }
     case CommandLineAction::Refuse:
-      std::fprintf(stderr, "tarnex: unknown option '%s'\n\n%s", choice.option.c_str(),
-                   UsageText().c_str());
+      event_log::WriteText(event_log::Priority::Error,
+                           "tarnex: unknown option '" + choice.option + "'\n\n" + UsageText());
       return 2;
     case CommandLineAction::Run: break;
   }
 
   // Qt aborts without a display; say plainly what to do instead.
   if (!HasEnv("DISPLAY") && !HasEnv("WAYLAND_DISPLAY") && !HasEnv("QT_QPA_PLATFORM")) {
-    std::fprintf(stderr,
-                 "tarnex: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set).\n"
-                 "To run without a screen use a virtual one:\n"
-                 "  xvfb-run -a %s [H [ZeroAll]]\n"
-                 "or Qt's offscreen platform (nothing is shown):\n"
-                 "  QT_QPA_PLATFORM=offscreen %s [H [ZeroAll]]\n",
-                 argv[0], argv[0]);
+    const std::string self = argv[0];
+    std::string advice = "tarnex: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set).\n";
+    advice += "To run without a screen use a virtual one:\n";
+    advice += "  xvfb-run -a " + self + " [H [ZeroAll]]\n";
+    advice += "or Qt's offscreen platform (nothing is shown):\n";
+    advice += "  QT_QPA_PLATFORM=offscreen " + self + " [H [ZeroAll]]\n";
+    event_log::WriteText(event_log::Priority::Error, advice);
     return 1;
   }
   auto displayProbe = std::make_unique<DisplayProbe>();
   if (!displayProbe->problem().empty()) {
-    std::fprintf(stderr, "tarnex: %s (for a run without a screen: QT_QPA_PLATFORM=offscreen)\n",
-                 displayProbe->problem().c_str());
+    event_log::WriteText(event_log::Priority::Error,
+                         "tarnex: " + displayProbe->problem() +
+                             " (for a run without a screen: QT_QPA_PLATFORM=offscreen)\n");
     return 1;
   }
 
@@ -117,10 +129,10 @@ int main(int argc, char** argv) {
   // Tarnex.ini, pictures and sounds: the working folder's own, else the
   // installed ones (/etc/tarnex, /usr/share/tarnex in the package).
   const FileLookup files = FileLookup::Installed();
-  const std::string settingsPath = files.Settings().path;
-  std::vector<std::string> settingsReport;
-  options.link = LoadLinkSettings(settingsPath, &settingsReport);
-  for (const std::string& line : settingsReport) event_log::Write(line);
+  const StartSettings settings =
+      ReadStartSettings(files.Settings().path, QSysInfo::machineHostName().toStdString());
+  options.link = settings.link;
+  for (const std::string& line : settings.report) event_log::Write(line);
   options.assetsDir = files.assetsDir;
   LogInstalledFallbacks(files);
   event_log::Write(XGlyphs::Get() ? "value boxes: glyph pixmaps in the X server"
@@ -143,8 +155,7 @@ int main(int argc, char** argv) {
   // Read-only status to an MQTT broker, only with [Mqtt] Host in Tarnex.ini.
   std::unique_ptr<MqttPublisher> mqtt;
   std::unique_ptr<StatusFeed> statusFeed;
-  if (const auto mqttSettings =
-          LoadMqttSettings(settingsPath, QSysInfo::machineHostName().toStdString())) {
+  if (const auto& mqttSettings = settings.mqtt) {
     mqtt = std::make_unique<MqttPublisher>(*mqttSettings);
     // Kept next to Data.txt: which discovery configs to clear after a change.
     mqtt->setRetainedOnConnect(

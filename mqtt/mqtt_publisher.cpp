@@ -116,7 +116,7 @@ bool MqttPublisher::start() {
                     m_where.c_str(), m_statusTopic.c_str(),
                     s.ClientId.empty() ? "(random)" : s.ClientId.c_str(), tls,
                     s.Username.empty() ? "none" : "set", s.Password.empty() ? "unset" : "set");
-  if (s.CertFile.empty() != s.KeyFile.empty() || (!s.CertFile.empty() && s.CaFile.empty())) {
+  if (!s.tlsFilesMatch()) {
     event_log::Writef("MQTT: not publishing: CertFile and KeyFile go together, and with CaFile");
     return false;
   }

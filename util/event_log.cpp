@@ -156,9 +156,14 @@ bool IsJournalStream(const char* journalStream, int fd) {
 }
 
 std::string FormatLine(std::string_view program, std::string_view text, bool journal) {
+  return FormatLine(program, text, journal, PriorityOf(text));
+}
+
+std::string FormatLine(std::string_view program, std::string_view text, bool journal,
+                       Priority priority) {
   std::string line;
   if (journal) {
-    line = "<" + std::to_string(static_cast<int>(PriorityOf(text))) + ">";
+    line = "<" + std::to_string(static_cast<int>(priority)) + ">";
   } else {
     line = TimeStamp();
     line += ' ';
@@ -169,16 +174,39 @@ std::string FormatLine(std::string_view program, std::string_view text, bool jou
   return line;
 }
 
-void Write(std::string_view text) {
+void Write(std::string_view text) { Write(PriorityOf(text), text); }
+
+void Write(Priority priority, std::string_view text) {
   const bool journal = StderrIsJournal();
   std::lock_guard lock(g_mutex);
-  std::string line = FormatLine(g_name, text, journal);
+  std::string line = FormatLine(g_name, text, journal, priority);
   if (g_sink) {
     g_sink(line);
     return;
   }
   line += '\n';
   std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fflush(stderr);
+}
+
+void WriteText(Priority priority, std::string_view text) {
+  std::string out;
+  if (StderrIsJournal()) {
+    const std::string prefix = "<" + std::to_string(static_cast<int>(priority)) + ">";
+    std::size_t start = 0;
+    while (start < text.size()) {
+      std::size_t end = text.find('\n', start);
+      if (end == std::string_view::npos) end = text.size();
+      if (end > start)
+        out += prefix +
+               Printable(text.substr(start, end - start), kMaxLineBytes - 1 - prefix.size()) + '\n';
+      start = end + 1;
+    }
+  } else {
+    out = text;
+  }
+  std::lock_guard lock(g_mutex);
+  std::fwrite(out.data(), 1, out.size(), stderr);
   std::fflush(stderr);
 }
 

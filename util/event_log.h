@@ -19,8 +19,9 @@ namespace event_log {
 
 using Sink = std::function<void(const std::string& line)>;
 
-// syslog's levels, the ones the panel uses.
-enum class Priority { Error = 3, Warning = 4, Info = 6 };
+// syslog's levels, the ones the panel uses (Critical only for Qt's fatal
+// messages, which end the process).
+enum class Priority { Critical = 2, Error = 3, Warning = 4, Info = 6 };
 
 // With the newline.
 inline constexpr std::size_t kMaxLineBytes = 4096;
@@ -30,6 +31,16 @@ void SetProgramName(std::string_view name);
 
 // Writes one line; a trailing newline is added.
 void Write(std::string_view text);
+
+// The same with the priority its sender knows (Qt's messages carry their
+// own); the table below is not asked.
+void Write(Priority priority, std::string_view text);
+
+// Text with a layout of its own (a refusal with the usage, advice on how to
+// run without a screen) to stderr as it is. Under the journal each of its
+// lines gets `priority` in front and is made printable, and empty lines are
+// left out: no line reaches the journal without a priority.
+void WriteText(Priority priority, std::string_view text);
 
 // printf-style convenience for the callers that build numbers into text.
 void Writef(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -61,5 +72,7 @@ bool IsJournalStream(const char* journalStream, int fd);
 
 // The line as written: stamped, or with the priority prefix for the journal.
 std::string FormatLine(std::string_view program, std::string_view text, bool journal);
+std::string FormatLine(std::string_view program, std::string_view text, bool journal,
+                       Priority priority);
 
 }  // namespace event_log

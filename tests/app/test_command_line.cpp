@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "app/command_line.h"
 #include "link/settings.h"
 
@@ -36,10 +38,40 @@ TEST(CommandLine, FirstDashArgumentDecides) {
   }
 }
 
+// --check takes the argument after it as its FILE, unless that is an
+// option; without one it checks the file the panel would read.
+TEST(CommandLine, CheckTakesTheFileAfterIt) {
+  using A = CommandLineAction;
+  const struct {
+    std::vector<std::string> args;
+    A action;
+    std::optional<std::string> file;
+  } cases[] = {
+      {{"--check"}, A::Check, std::nullopt},
+      {{"--check", "a.ini"}, A::Check, "a.ini"},
+      {{"H", "--check", "/etc/tarnex/Tarnex.ini"}, A::Check, "/etc/tarnex/Tarnex.ini"},
+      {{"--check", "a.ini", "b.ini"}, A::Check, "a.ini"},
+      {{"--check", "--help"}, A::Check, std::nullopt},
+      {{"--check", ""}, A::Check, ""},
+      {{"a.ini", "--check"}, A::Check, std::nullopt},
+      {{"--help", "--check", "a.ini"}, A::Help, std::nullopt},
+      {{"--check=a.ini"}, A::Refuse, std::nullopt},
+      {{"-check"}, A::Refuse, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const CommandLineChoice choice = ParseCommandLine(c.args);
+    std::string label;
+    for (const std::string& arg : c.args) label += "'" + arg + "' ";
+    EXPECT_EQ(choice.action, c.action) << label;
+    EXPECT_EQ(choice.file, c.file) << label;
+  }
+}
+
 TEST(CommandLine, UsageNamesArgumentsFilesAndEverySettingsKey) {
   const std::string usage = UsageText();
-  for (const char* word : {"[H [ZeroAll]]", "Tarnex.ini", "Data.txt", "YDS-calibratie.txt",
-                           "sp_normal.bmp", "click.mp3", "ding.mp3", "[Link]", "[Mqtt]"})
+  for (const char* word :
+       {"[H [ZeroAll]]", "--check [FILE]", "Tarnex.ini", "Data.txt", "YDS-calibratie.txt",
+        "sp_normal.bmp", "click.mp3", "ding.mp3", "[Link]", "[Mqtt]"})
     EXPECT_NE(usage.find(word), std::string::npos) << word;
   for (const SettingsKey& key : KnownSettingsKeys()) {
     const std::string name = key.name;

@@ -1,16 +1,22 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QLoggingCategory>
+#include <algorithm>
 #include <cctype>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "support/forked_check.h"
 #include "support/log_capture.h"
 #include "util/event_log.h"
+#include "util/qt_messages.h"
 
 TEST(EventLog, OneStampedLineNamedAfterTheProgram) {
   LogCapture log;
@@ -212,4 +218,109 @@ TEST(EventLog, UnderTheJournalStderrGetsPrioritiesElsewhereTimeStamps) {
   ASSERT_EQ(plain.size(), 19 + std::string(" tarnex: cannot save /d/Data.txt: disk full\n").size())
       << plain;
   EXPECT_EQ(plain.substr(19), " tarnex: cannot save /d/Data.txt: disk full\n");
+}
+
+namespace {
+
+// In a child: stderr to a fresh file, JOURNAL_STREAM naming it (or not),
+// Qt's messages to the log; returns what `write` left in the file.
+std::string StderrOf(const std::function<void()>& write, bool journal) {
+  const ForkedResult r = RunForked([&] {
+    char path[] = "/tmp/tarnex-journal-XXXXXX";
+    const int fd = ::mkstemp(path);
+    ::unlink(path);
+    ::dup2(fd, 2);
+    ::setenv("JOURNAL_STREAM", DevIno(fd, journal ? 0 : 1).c_str(), 1);
+    ::unsetenv("QT_MESSAGE_PATTERN");
+    event_log::InstallQtMessageHandler();
+    write();
+    std::string text(16384, '\0');
+    const ssize_t n = ::pread(fd, text.data(), text.size(), 0);
+    text.resize(n > 0 ? static_cast<size_t>(n) : 0);
+    return text;
+  });
+  EXPECT_TRUE(r.finished) << r.failure;
+  return r.report;
+}
+
+}  // namespace
+
+// A category as Qt's platform plugin has one.
+Q_LOGGING_CATEGORY(lcXcb, "qt.qpa.xcb")
+
+// Qt's own messages: the priority from the message's type (never from the
+// table), the category in front as Qt writes it, escaped and cut.
+TEST(QtMessages, UnderTheJournalEachLineCarriesThePriorityOfItsType) {
+  const std::string tooLong(10000, 'q');
+  const struct {
+    std::function<void()> send;
+    std::string line;
+  } cases[] = {
+      {[] { qDebug("spindle %d", 3); }, "<6>tarnex: spindle 3"},
+      {[] { qInfo("cannot read /etc/x: a Qt information"); },
+       "<6>tarnex: cannot read /etc/x: a Qt information"},
+      {[] { qWarning("QStandardPaths: XDG_RUNTIME_DIR not set, defaulting to '%s'", "/tmp/r"); },
+       "<4>tarnex: QStandardPaths: XDG_RUNTIME_DIR not set, defaulting to '/tmp/r'"},
+      {[] { qCWarning(lcXcb, "could not connect to display"); },
+       "<4>tarnex: qt.qpa.xcb: could not connect to display"},
+      {[] { qCritical("line\nfeed \x1b[31m\x7f"); }, "<3>tarnex: line\\x0Afeed \\x1B[31m\\x7F"},
+      {[&] { qWarning("%s", tooLong.c_str()); },
+       "<4>tarnex: " + std::string(4066, 'q') + " [5934 more bytes]"},
+  };
+  const std::string written = StderrOf(
+      [&] {
+        for (const auto& c : cases) c.send();
+      },
+      true);
+  std::size_t at = 0;
+  for (const auto& c : cases) {
+    const std::size_t end = std::min(written.find('\n', at), written.size());
+    EXPECT_EQ(written.substr(at, end - at), c.line);
+    at = end + 1;
+  }
+  EXPECT_GE(at, written.size()) << "more lines than messages";
+  // Elsewhere the time stamp, as for the panel's own lines.
+  const std::string plain = StderrOf([] { qWarning("QStandardPaths: not set"); }, false);
+  EXPECT_EQ(plain.substr(std::min<std::size_t>(plain.size(), 19)),
+            " tarnex: QStandardPaths: not set\n");
+}
+
+// qFatal: logged as critical, then the process ends as Qt ends it.
+TEST(QtMessages, FatalIsCriticalAndAborts) {
+  char path[] = "/tmp/tarnex-journal-XXXXXX";
+  const int fd = ::mkstemp(path);
+  ASSERT_GE(fd, 0);
+  ::unlink(path);
+  const ForkedResult r = RunForked([&]() -> std::string {
+    const struct rlimit noCore {};
+    ::setrlimit(RLIMIT_CORE, &noCore);
+    ::dup2(fd, 2);
+    ::setenv("JOURNAL_STREAM", DevIno(fd).c_str(), 1);
+    event_log::InstallQtMessageHandler();
+    qFatal("no platform plugin %s", "xcb");
+  });
+  EXPECT_FALSE(r.finished);
+  EXPECT_EQ(r.failure, std::string("killed by ") + ::strsignal(SIGABRT));
+  std::string text(4096, '\0');
+  const ssize_t n = ::pread(fd, text.data(), text.size(), 0);
+  text.resize(n > 0 ? static_cast<size_t>(n) : 0);
+  ::close(fd);
+  EXPECT_EQ(text, "<2>tarnex: no platform plugin xcb\n");
+}
+
+// Text with a layout of its own: as it is on a terminal; under the journal
+// every line with the priority, printable, and no empty ones.
+TEST(EventLog, TextUnderTheJournalHasThePriorityOnEveryLine) {
+  const std::string text = "tarnex: unknown option '-x\ty'\n\nUsage: tarnex\n  H   first\n";
+  const struct {
+    bool journal;
+    std::string written;
+  } cases[] = {
+      {false, text},
+      {true, "<3>tarnex: unknown option '-x\\x09y'\n<3>Usage: tarnex\n<3>  H   first\n"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(StderrOf([&] { event_log::WriteText(event_log::Priority::Error, text); }, c.journal),
+              c.written)
+        << c.journal;
 }
