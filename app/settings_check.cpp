@@ -12,7 +12,7 @@ namespace {
 
 using event_log::Priority;
 
-// journalctl's names, as the README uses them.
+// journalctl's names, as the technician's guide uses them.
 const char* PriorityName(Priority priority) {
   switch (priority) {
     case Priority::Critical: return "crit";

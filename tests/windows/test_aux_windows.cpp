@@ -343,10 +343,11 @@ TEST_F(PatternUiTest, TheMainPanelIsUnchangedOnceThePatternIsClosed) {
   EXPECT_EQ(main->grab().toImage(), before);
 }
 
-// With no pattern open the panel at start is, pixel for pixel, the picture
-// in the README, drawn before the pattern windows existed. Text edges may
-// be shaded a little apart once other glyphs were drawn in the process.
-TEST_F(PatternUiTest, TheMainPanelAtStartIsTheREADMEsPicture) {
+// With no pattern open the panel at start is, pixel for pixel, the golden
+// picture docs/panel.png, drawn before the pattern windows existed. Text
+// edges may be shaded a little apart once other glyphs were drawn in the
+// process.
+TEST_F(PatternUiTest, TheMainPanelAtStartIsTheGoldenPicture) {
   start();
   const QImage golden(QString::fromLocal8Bit(qgetenv("TARNEX_SOURCE_DIR")) + "/docs/panel.png");
   ASSERT_FALSE(golden.isNull());
