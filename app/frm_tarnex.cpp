@@ -37,7 +37,9 @@ TFrmTarnex::TFrmTarnex(Panel& panel, TFrmTandwielen& tandwielen, TFrmDiagnose& d
   connect(&m_timerDblClick, &QTimer::timeout, this, &TFrmTarnex::TimerDblClickTimer);
 
   m_panel.LoadSpindlePictures = [this] { loadSpindlePictures(); };
-  m_panel.FormCreate();
+  // The program starts the link itself, before any window, and the rest
+  // once the windows exist; alone (as in the tests) the window starts it all.
+  if (!m_panel.linkStarted()) m_panel.FormCreate();
   redrawAll();
 }
 

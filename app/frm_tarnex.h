@@ -33,7 +33,8 @@ class TFrmTarnex : public QWidget {
  public:
   // The two other windows must exist first: the start sequence uses them.
   // Creates the two pattern windows, binds the picture loading, runs
-  // panel.FormCreate() and draws the view.
+  // panel.FormCreate() unless the program started the link already, and
+  // draws the view.
   TFrmTarnex(Panel& panel, TFrmTandwielen& tandwielen, TFrmDiagnose& diagnose);
   ~TFrmTarnex() override;
 

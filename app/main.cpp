@@ -135,8 +135,6 @@ int main(int argc, char** argv) {
   for (const std::string& line : settings.report) event_log::Write(line);
   options.assetsDir = files.assetsDir;
   LogInstalledFallbacks(files);
-  event_log::Write(XGlyphs::Get() ? "value boxes: glyph pixmaps in the X server"
-                                  : "value boxes: painted through Qt");
 
   // The controller is on the machine's own network: no proxy to look up
   // (the system's lookup starts a thread and loads its modules).
@@ -151,18 +149,6 @@ int main(int argc, char** argv) {
   });
   options.recordWriter = &recordWriter;
   Panel panel(sound, link, process, options);
-
-  // Read-only status to an MQTT broker, only with [Mqtt] Host in Tarnex.ini.
-  std::unique_ptr<MqttPublisher> mqtt;
-  std::unique_ptr<StatusFeed> statusFeed;
-  if (const auto& mqttSettings = settings.mqtt) {
-    mqtt = std::make_unique<MqttPublisher>(*mqttSettings);
-    // Kept next to Data.txt: which discovery configs to clear after a change.
-    mqtt->setRetainedOnConnect(
-        DiscoveryOnConnect(*mqttSettings, kDiscoveryListFileName, VersionText()));
-    if (mqtt->start())
-      statusFeed = std::make_unique<StatusFeed>(panel, *mqtt, mqttSettings->Machine);
-  }
 
   // The start sequence opens the link before the main window exists: its
   // errors then go to the panel alone and are drawn with the first redraw.
@@ -184,16 +170,39 @@ int main(int argc, char** argv) {
       panel.UdpRcvError(msg);
   };
 
-  // Fixed order: the start sequence of the main window uses the other two.
+  // The controller hears from the panel first: the link and the state at
+  // start, then the first command frame, before any window, file, sound or
+  // glyph pixmap exists. The windows, the rest of the start and the 50 ms
+  // cadence follow.
+  panel.StartLink();
+  panel.TimerSendMessageTimer();
+  event_log::Write(XGlyphs::Get() ? "value boxes: glyph pixmaps in the X server"
+                                  : "value boxes: painted through Qt");
+
+  // Fixed order: the main window binds the other two.
   TFrmTandwielen tandwielen(panel);
   TFrmDiagnose diagnose(panel);
   TFrmTarnex frmTarnex(panel, tandwielen, diagnose);
   panelWindow = &frmTarnex;
+  panel.StartRest();
+  frmTarnex.redrawAll();
+
+  // Read-only status to an MQTT broker, only with [Mqtt] Host in Tarnex.ini.
+  std::unique_ptr<MqttPublisher> mqtt;
+  std::unique_ptr<StatusFeed> statusFeed;
+  if (const auto& mqttSettings = settings.mqtt) {
+    mqtt = std::make_unique<MqttPublisher>(*mqttSettings);
+    // Kept next to Data.txt: which discovery configs to clear after a change.
+    mqtt->setRetainedOnConnect(
+        DiscoveryOnConnect(*mqttSettings, kDiscoveryListFileName, VersionText()));
+    if (mqtt->start())
+      statusFeed = std::make_unique<StatusFeed>(panel, *mqtt, mqttSettings->Machine);
+  }
 
   QObject::connect(&quitSignals, &QuitSignals::received, &app,
                    [&panel](int signalNumber) { panel.QuitSignalReceived(signalNumber); });
 
-  frmTarnex.startTimers();  // the first command frame goes before the window is mapped
+  frmTarnex.startTimers();  // a frame now, then every 50 ms; before the window is mapped
   tandwielen.startTimers();
   frmTarnex.show();
   if (statusFeed) statusFeed->start();

@@ -72,7 +72,9 @@ void Panel::TimerSendMessageTimer() {
   const LinkChange change = LinkTick(s);
   if (s.LinkLost) FoutBericht(255);
   if (change != LinkChange::None) linkLost(change == LinkChange::Lost);
-  // After the frame is out: a save's disk wait delays no frame.
+  // After the frame is out: a save's disk wait delays no frame. Not before
+  // the records are read: the first frame goes out ahead of them.
+  if (!m_restStarted) return;
   CountShopRecords();
   SaveShopRecords(false);
 }

@@ -48,7 +48,11 @@ std::string Panel::assetPath(const char* name) const {
 }
 
 void Panel::FormCreate() {
-  m_sound.InitAudio();
+  StartLink();
+  StartRest();
+}
+
+void Panel::StartLink() {
   const auto& args = m_options.args;
   HideCursors(args.size() >= 1 && args[0] == "H");
   s.ZeroAll = (args.size() >= 2 && args[1] == "ZeroAll") ? 12 : 0;
@@ -74,17 +78,28 @@ void Panel::FormCreate() {
   s.VoedingIndex = 0;
   EvalVoedingIndex(0);
   s.FakeMode = 0;
+  s.TandwielMode = false;
+  ShowModes();
+  m_linkStarted = true;
+}
+
+void Panel::StartRest() {
+  // X's frame at start needs no calibration (X goes out unconverted); the
+  // factors are read before any tap can choose Y, D or S.
+  m_sound.InitAudio();
   if (LoadSpindlePictures) LoadSpindlePictures();
   ReadData();
   LeesCalibratie();
   ReadShopRecords();
-  s.TandwielMode = false;
   ShowModes();
+  m_restStarted = true;
 }
 
 void Panel::FormDestroy() {
-  CountShopRecords();
-  SaveShopRecords(true);
+  if (m_restStarted) {  // never over files not yet read
+    CountShopRecords();
+    SaveShopRecords(true);
+  }
   m_sound.UnloadAudio();
   // A service manager expects the end within its stop time-out.
   if (!m_stopOnSignal) m_process.BlockingWait(1000);

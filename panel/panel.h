@@ -84,7 +84,16 @@ class Panel {
   };
 
   // --- start and end
+  // The whole start sequence: StartLink, then StartRest.
   void FormCreate();
+  // What the first command frame needs: the command line, the link, the
+  // state at start (axis X, the hand wheel, the first feed step). The
+  // program sends the first frame right after it, before any window, file
+  // or sound exists.
+  void StartLink();
+  // The rest: sound, spindle pictures, slots, calibration, hour meters.
+  void StartRest();
+  bool linkStarted() const { return m_linkStarted; }
   void FormDestroy();
   // SIGTERM, SIGINT or SIGHUP: the clock box's end without its waits.
   void QuitSignalReceived(int signalNumber);
@@ -307,6 +316,8 @@ class Panel {
   bool m_dataUnread = false;
   bool m_calUnread = false;
   bool m_stopOnSignal = false;
+  bool m_linkStarted = false;
+  bool m_restStarted = false;       // files read: the tick may count and save the records
   bool m_receiveFailing = false;    // a read failed and was logged; no frame since
   int64_t m_linkLostAtMs = 0;       // MonotonicMs() of the tick that showed the loss
   uint8_t m_reportedErrorCode = 0;  // the controller's error code as last seen

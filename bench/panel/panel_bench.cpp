@@ -11,6 +11,9 @@
 //       controller's address and a stranger's (default 30 s per flood)
 //   bench_panel soak TARNEX ASSETS_DIR SECONDS      panel, moving controller and
 //       scripted taps (xdotool); exits 1 only if the panel dies or goes quiet
+//   bench_panel start TARNEX BASELINE ASSETS_DIR [OTHER_TARNEX]
+//       exec to the first command frame, the programs taking turns for nine
+//       rounds on one Xvfb: medians, and each panel's ratio to the baseline
 //
 // Everything stays on loopback: the peer plays the controller on 127.0.0.1,
 // the stranger of the flood sends from 127.0.0.2. Bounded in time (about
@@ -442,19 +445,48 @@ int Soak(Setup setup, Peer& peer, double seconds) {
   return answers ? 0 : 1;
 }
 
+// Exec to the first command frame, taking turns, so that whatever the
+// machine does meanwhile falls on every program alike.
+int Start(Setup setup, Peer& peer,
+          const std::vector<std::pair<std::string, std::string>>& programs) {
+  std::vector<std::vector<double>> ms(programs.size());
+  for (int round = 0; round < 9; ++round) {
+    for (std::size_t i = 0; i < programs.size(); ++i) {
+      setup.program = programs[i].second;
+      Run r(setup, peer, programs[i].first);
+      if (!r.start()) Die(programs[i].first + " sent no command frame within 20 s (see its log)");
+      ms[i].push_back(r.startMs());
+      r.stop();
+      peer.forget();
+    }
+  }
+  const double base = Median(ms.back());
+  std::printf("%-44s %10s %8s %s\n", "exec to first command frame (ms)", "median", "ratio",
+              "rounds");
+  for (std::size_t i = 0; i < programs.size(); ++i) {
+    std::printf("%-44s %10.1f %8.2f ", programs[i].first.c_str(), Median(ms[i]),
+                Median(ms[i]) / base);
+    for (double v : ms[i]) std::printf(" %.1f", v);
+    std::printf("\n");
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
   const bool known = (mode == "moving" && (argc == 5 || argc == 6)) ||
                      (mode == "hostile" && (argc == 4 || argc == 5)) ||
-                     (mode == "soak" && argc == 5) || argc == 4;
+                     (mode == "soak" && argc == 5) ||
+                     (mode == "start" && (argc == 5 || argc == 6)) || argc == 4;
   if (!known) {
     std::fprintf(stderr,
                  "usage: bench_panel TARNEX BASELINE ASSETS_DIR\n"
                  "       bench_panel moving TARNEX BASELINE ASSETS_DIR [OTHER_TARNEX]\n"
                  "       bench_panel hostile TARNEX ASSETS_DIR [SECONDS]\n"
-                 "       bench_panel soak TARNEX ASSETS_DIR SECONDS\n");
+                 "       bench_panel soak TARNEX ASSETS_DIR SECONDS\n"
+                 "       bench_panel start TARNEX BASELINE ASSETS_DIR [OTHER_TARNEX]\n");
     return 2;
   }
   signal(SIGPIPE, SIG_IGN);
@@ -480,6 +512,17 @@ int main(int argc, char** argv) {
     const int rc = mode == "soak" ? Soak(setup, peer, seconds) : Hostile(setup, peer, seconds);
     Stop(xvfb);
     std::printf("(logs in %s)\n", setup.logDir.c_str());
+    return rc;
+  }
+  if (mode == "start") {
+    setup.assets = absolute(argv[4]);
+    const pid_t xvfb = StartXvfb(setup.logDir, &setup.display);
+    Peer peer;
+    std::vector<std::pair<std::string, std::string>> programs{{"tarnex", absolute(argv[2])}};
+    if (argc == 6) programs.push_back({"tarnex (other build)", absolute(argv[5])});
+    programs.push_back({"bare Qt program (baseline)", absolute(argv[3])});
+    const int rc = Start(setup, peer, programs);
+    Stop(xvfb);
     return rc;
   }
   if (mode == "moving") {

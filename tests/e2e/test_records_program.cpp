@@ -120,7 +120,10 @@ TEST_F(RecordsProgramTest, KilledAfterAMinuteAtMostAMinuteIsLostAndARestartGoesO
   EXPECT_GE(static_cast<double>(meters->panelOn), alive - 61.0) << "alive " << alive << " s";
   EXPECT_LE(static_cast<double>(meters->panelOn), alive + 1.0);
   EXPECT_GE(meters->spindle, meters->panelOn - 2) << "frames from the first tick on";
-  EXPECT_EQ(meters->feed, meters->spindle);
+  // The spindle counts from the second frame that says it runs, 50 ms
+  // after the feed: a second apart at most.
+  EXPECT_LE(meters->feed - meters->spindle, 1);
+  EXPECT_GE(meters->feed, meters->spindle);
   const auto alarms = ParseAlarmHistory(file("alarm-history.txt"));
   ASSERT_TRUE(alarms) << file("alarm-history.txt");
   ASSERT_EQ(alarms->size(), 1u);

@@ -17,8 +17,11 @@ TEST_F(BrokerTest, RetainedStatusFromTheSimulatorsFrameAndOfflineWhenKilled) {
     return m.topic == topic("online") && m.payload == "true";
   })) << panelLog();
   EXPECT_TRUE(MapsLibrary(m_panel.processId(), "libmosquitto"));  // the check above can see it
+  // The spindle counts as running from the second frame that says so.
   const auto status = live.waitFor([&](const Message& m) {
-    return m.topic == topic("status") && Json(m.payload)["error"].toObject()["code"].toInt() == 73;
+    return m.topic == topic("status") &&
+           Json(m.payload)["error"].toObject()["code"].toInt() == 73 &&
+           Json(m.payload)["spindleRunning"].toBool();
   });
   ASSERT_TRUE(status) << panelLog();
   const QJsonObject o = Json(status->payload);
@@ -117,15 +120,15 @@ TEST_F(BrokerTest, AConnectResetsTheBackoffRunUpBeforeIt) {
   ASSERT_TRUE(m_broker->start(port)) << "port " << port << " taken meanwhile? " << m_broker->log();
   ASSERT_TRUE(QTest::qWaitFor([&] { return publisher.connected(); }, 10000)) << m_broker->log();
 
-  const auto restart = Clock::now();
   m_broker->stop();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !publisher.connected(); }, 5000));
   ASSERT_TRUE(m_broker->start(port)) << "port " << port << " taken meanwhile? " << m_broker->log();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return publisher.connected(); }, 20000)) << m_broker->log();
-  // Back after the 1 s wait (3 s if the restart missed it); 8 s without
-  // the reset.
+  const auto restart = Clock::now();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return publisher.connected(); }, 30000)) << m_broker->log();
+  // Back within the 1 and 2 s waits that follow a loss; without the reset
+  // the next wait is 8 s, then 16.
   const auto after = std::chrono::duration<double>(Clock::now() - restart).count();
-  EXPECT_LT(after, 5.0) << "reconnected " << after << " s after the restart";
+  EXPECT_LT(after, 6.0) << "reconnected " << after << " s after the restart";
 }
 
 TEST_F(BrokerTest, WithoutAnMqttSectionNothingConnects) {

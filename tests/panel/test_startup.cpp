@@ -192,3 +192,31 @@ TEST_F(PanelTest, StartUpReportNamesFolderAddressesAndFiles) {
     EXPECT_EQ(log.lines().size(), 7u) << log.lines().back();
   }
 }
+
+// The program sends its first frame between the two halves of the start,
+// before the files are read: that tick counts and saves no record, so the
+// hour meters on disk go on from where they were.
+TEST_F(PanelTest, TheFirstFrameBeforeTheFilesLeavesTheHourMetersAlone) {
+  const QString meters = dir.filePath("hour-meters.txt");
+  {
+    QFile f(meters);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("panel_on_s=7200\nlink_up_s=3600\nspindle_s=60\nfeed_s=30\n");
+  }
+  PanelOptions options = LoopbackOptions(dir.path().toStdString());
+  Panel p(sound, link, process, options);
+  int64_t now = 1000000;
+  p.MonotonicMs = [&now] { return now; };
+  p.StartLink();
+  p.TimerSendMessageTimer();
+  EXPECT_EQ(link.sent.size(), 1u);
+  now += 120000;  // however long the windows take
+  p.StartRest();
+  p.TimerSendMessageTimer();
+  p.FormDestroy();
+  QFile f(meters);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray text = f.readAll();
+  EXPECT_TRUE(text.startsWith("panel_on_s=7200\n")) << text.toStdString();
+  EXPECT_TRUE(text.contains("spindle_s=60\n")) << text.toStdString();
+}
