@@ -2,6 +2,8 @@
 # test-deb.sh [OUT]: builds the packages tarnex and tarnex-kiosk and checks
 # them without installing anything on this machine:
 #  - their contents against the expected layout, the conffile, the versions;
+#  - tarnex-kiosk's debconf questions, and the maintainer scripts' editor of
+#    Tarnex.ini on sample files, read back by the unpacked panel's --check;
 #  - lintian (errors and unexplained warnings fail);
 #  - the kiosk unit with systemd-analyze verify and security (exposure 4.5
 #    at most), in the unpacked tree;
@@ -75,7 +77,8 @@ expect_contents "$kiosk_deb" "\
 -rwxr-xr-x /usr/libexec/tarnex-kiosk/session
 -rwxr-xr-x /usr/libexec/tarnex-kiosk/tarnex-kiosk
 -rw-r--r-- /usr/share/doc/tarnex-kiosk/changelog.gz
--rw-r--r-- /usr/share/doc/tarnex-kiosk/copyright"
+-rw-r--r-- /usr/share/doc/tarnex-kiosk/copyright
+-rw-r--r-- /usr/share/lintian/overrides/tarnex-kiosk"
 
 field() { dpkg-deb -f "$1" "$2"; }
 [ "$(field "$panel_deb" Version)" = "$version" ] || fail "tarnex version is not $version"
@@ -105,6 +108,52 @@ awk '/deb-systemd-helper debian-installed/ { guarded = 1 }
   fail "tarnex-kiosk's postrm makes Tarnex.ini readable by everyone"
 echo "test-deb: contents, versions, conffile and dependencies as expected"
 
+# --- debconf: the config script asks for the controller's addresses, the
+# postinst writes them into Tarnex.ini, purge forgets them.
+dpkg-deb --ctrl-tarfile "$kiosk_deb" | tar -xf - -C "$scratch" ./config ./templates
+field "$kiosk_deb" Depends | grep -q debconf || fail "tarnex-kiosk does not depend on debconf"
+for question in controller-ip alternate-ip; do
+  grep -qx "Template: tarnex-kiosk/$question" "$scratch/templates" ||
+    fail "tarnex-kiosk has no question $question"
+done
+grep -q db_purge "$scratch/postrm" || fail "tarnex-kiosk's postrm keeps its debconf answers"
+# One reader and editor of Tarnex.ini in both scripts.
+link_block() {
+  sed -n '/^# --- Tarnex.ini.s \[Link\] addresses/,/^# --- end of the \[Link\] block/p' "$1"
+}
+link_block "$scratch/postinst" >"$scratch/link_ini.sh"
+[ -s "$scratch/link_ini.sh" ] && [ "$(link_block "$scratch/config")" = "$(cat "$scratch/link_ini.sh")" ] ||
+  fail "tarnex-kiosk's config and postinst read Tarnex.ini differently"
+link_ini() { sh -c '. "$0"; link_ini "$@"' "$scratch/link_ini.sh" "$@"; }
+for pair in "127.0.0.1 127.0.0.1" "127.000.000.001 127.0.0.1" " 10.1.2.3 10.1.2.3" \
+  "256.0.0.1 -" "1.2.3 -" "1.2.3.4.5 -" "1.2.3.4:8888 -" "panel.lan -" "0001.2.3.4 -"; do
+  text=${pair% *}
+  want=${pair##* }
+  got=$(link_ini canon "$text") || got=-
+  [ "$got" = "$want" ] || fail "link_ini canon '$text' gives '$got', not '$want'"
+done
+# On the shipped file: no address set (so an install that keeps the
+# defaults writes nothing); a new address goes below its commented-out line
+# and changes no other line; a second one replaces it in place.
+shipped=$scratch/shipped.ini
+dpkg-deb --fsys-tarfile "$panel_deb" | tar -xOf - ./etc/tarnex/Tarnex.ini >"$shipped"
+[ "$(link_ini read "$shipped")" = "- -" ] || fail "the shipped Tarnex.ini sets an address"
+link_ini write "$shipped" 127.0.0.5 127.0.0.6 >"$scratch/set.ini"
+[ "$(diff "$shipped" "$scratch/set.ini" | grep '^[<>]')" = "\
+> ControllerIP=127.0.0.5
+> AlternateIP=127.0.0.6" ] &&
+  [ "$(grep -A1 '^;ControllerIP=' "$scratch/set.ini" | tail -n1)" = ControllerIP=127.0.0.5 ] &&
+  [ "$(grep -A1 '^;AlternateIP=' "$scratch/set.ini" | tail -n1)" = AlternateIP=127.0.0.6 ] &&
+  [ "$(link_ini read "$scratch/set.ini")" = "127.0.0.5 127.0.0.6" ] || {
+  diff "$shipped" "$scratch/set.ini" >&2
+  fail "the postinst's Tarnex.ini editor on the shipped file"
+}
+link_ini write "$scratch/set.ini" 127.0.0.1 "" >"$scratch/reset.ini"
+[ "$(diff "$scratch/set.ini" "$scratch/reset.ini" | grep '^[<>]')" = "\
+< ControllerIP=127.0.0.5
+> ControllerIP=127.0.0.1" ] || fail "the postinst's Tarnex.ini editor on a set address"
+echo "test-deb: debconf questions, purge, and the Tarnex.ini editor as expected"
+
 # --- lintian: no errors; every warning is overridden in debian/ with its reason
 if ! lintian --fail-on error,warning --display-level '>=warning' \
   "$panel_deb" "$kiosk_deb" >"$scratch/lintian" 2>&1; then
@@ -128,6 +177,29 @@ if ! systemd-analyze verify --man=no --root="$root" /lib/systemd/system/tarnex-k
   fail "systemd-analyze verify tarnex-kiosk.service"
 fi
 echo "test-deb: systemd-analyze verify: no complaints"
+
+# --- the postinst's reading of Tarnex.ini against the unpacked panel's own
+# (tarnex --check starts nothing): the addresses it would use, on the file
+# the editor wrote and on files a technician might leave.
+mkdir "$scratch/ini"
+cp "$scratch/set.ini" "$scratch/ini/edited.ini"
+printf '[Link]\nControllerIP = "127.000.0.5" ; main\nAlternateIP=10.0.0.7;x\n' \
+  >"$scratch/ini/quoted.ini"
+printf '[Link]\nControllerIP=10.0.0.1\n[link]\nAlternateIP=10.0.0.9\n[Other]\nControllerIP=10.0.0.3\n[ Link ]\nControllerIP=10.0.0.2\n' \
+  >"$scratch/ini/sections.ini"
+printf '[Link]\nControllerIP=10.0.0.256\nAlternateIP=10.0.0\n' >"$scratch/ini/invalid.ini"
+printf '[Link]\r\nControllerIP=10.1.1.1\r\n;AlternateIP=10.1.1.2\r\n' >"$scratch/ini/crlf.ini"
+for ini in "$scratch"/ini/*.ini; do
+  QT_QPA_PLATFORM=offscreen "$root/usr/bin/tarnex" --check "$ini" >"$scratch/check" 2>&1 || true
+  panel=$(awk '$1 == "Link/ControllerIP" || $1 == "Link/AlternateIP" {
+    printf "%s%s", sep, ($4 ~ /^[(]default/ ? "-" : $3); sep = " " }' "$scratch/check")
+  ours=$(link_ini read "$ini")
+  [ "$panel" = "$ours" ] || {
+    cat "$scratch/check" >&2
+    fail "$(basename "$ini"): the panel reads '$panel', the postinst '$ours'"
+  }
+done
+echo "test-deb: the postinst reads the addresses as the unpacked panel does ($(ls "$scratch/ini" | wc -l) files)"
 # The sandbox, scored as in the booted guest (scripts/test-kiosk-vm.sh).
 systemd-analyze security --offline=true --root="$root" --no-pager tarnex-kiosk.service \
   >"$scratch/security" 2>&1 || true

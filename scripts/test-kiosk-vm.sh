@@ -75,9 +75,10 @@ phase packages "SECONDS - t0"
 # dependencies and the test's own units, but not the packages themselves.
 # First alternatives, versions dropped: apt picks bookworm's.
 guest_packages() {
+  # debconf (tarnex-kiosk's questions) is in every Debian root already.
   for deb in "$panel_deb" "$kiosk_deb"; do dpkg-deb -f "$deb" Depends; done |
     tr ',' '\n' | sed 's/|.*//; s/(.*)//; s/[[:space:]]//g' |
-    grep -v -x -e '' -e tarnex -e tarnex-kiosk
+    grep -v -x -e '' -e tarnex -e tarnex-kiosk -e debconf
   # kernel and boot (libsystemd0 comes with systemd anyway: named here, the
   # key stays the same whether or not the panel links it); chattr for the
   # failed save; pgrep and ps; xwininfo and xwd for a window's own pixels

@@ -412,6 +412,95 @@ class Test:
         self.qmp.tap(self.scr, HOLE_CIRCLE_EXIT)
         time.sleep(1)
 
+    def answers(self):
+        """The kiosk's debconf answers: {question: value}, None once purged."""
+        found = {}
+        for question in ("controller-ip", "alternate-ip"):
+            # Its answer is the last line; a frontend's complaints may come first.
+            status, out = self.probe.run(f"echo get tarnex-kiosk/{question} | DEBIAN_FRONTEND="
+                                         "noninteractive debconf-communicate tarnex-kiosk",
+                                         check=False)
+            code, _, value = (out.strip().splitlines() or [""])[-1].partition(" ")
+            if status == 10 and code == "10":
+                return None  # no such question
+            if status != 0 or code != "0":
+                raise Failed(f"debconf-communicate, {question}: exit {status}: {out}")
+            found[question] = value
+        return found
+
+    def reconfigure(self, preseed=None):
+        """Preseeds (controller, alternate) if given, then reconfigures as an
+        unattended install would: nothing asked."""
+        if preseed:
+            self.probe.out("debconf-set-selections <<'EOF'\n"
+                           f"tarnex-kiosk tarnex-kiosk/controller-ip string {preseed[0]}\n"
+                           f"tarnex-kiosk tarnex-kiosk/alternate-ip string {preseed[1]}\n"
+                           "EOF")
+        out = self.probe.out("DEBIAN_FRONTEND=noninteractive dpkg-reconfigure tarnex-kiosk "
+                             "</dev/null 2>&1", 900)
+        self.wait_active()
+        return out
+
+    def debconf(self):
+        """dpkg-reconfigure: the answers follow a hand-edited Tarnex.ini; preseeded
+        answers go into it, every other line as it was, and the panel talks to
+        the controller they name; then back to the simulator on 127.0.0.1."""
+        ini = "/etc/tarnex/Tarnex.ini"
+        wrote = "tarnex-kiosk: /etc/tarnex/Tarnex.ini: "
+        self.probe.out(f"cp -p {ini} /root/Tarnex.ini.before")
+        before = self.probe.out(f"cat {ini}").splitlines()
+        owner = self.probe.out(f"stat -c '%U:%G %a' {ini}").strip()
+
+        # The install left the default answers; install() then put the test's
+        # Tarnex.ini in place, as a technician's hand edit.
+        out = self.reconfigure()
+        answers = self.answers()
+        if answers != {"controller-ip": "127.0.0.1", "alternate-ip": "127.0.0.2"}:
+            raise Failed(f"after dpkg-reconfigure the answers are {answers}, not the file's\n{out}")
+        if self.probe.run(f"cmp /root/Tarnex.ini.before {ini}", check=False)[0] != 0 or wrote in out:
+            raise Failed(f"dpkg-reconfigure without new answers changed {ini}\n{out}")
+        log(f"dpkg-reconfigure took the hand-edited file's addresses: {answers}, file unchanged")
+
+        # A second controller on loopback: all of 127.0.0.0/8 is on lo, so the
+        # simulator binds 127.0.0.5 as it is. Only it runs meanwhile.
+        self.probe.out("systemctl stop tarnex-sim && systemd-run -q --collect --unit=tarnex-sim-5 "
+                       "/usr/bin/tarnex-sim --listen 127.0.0.5 --port 8888 "
+                       "--panel 127.0.0.1 --panel-port 9999")
+        cursor = self.cursor()
+        out = self.reconfigure(("127.0.0.5", "127.0.0.6"))
+        if wrote + "ControllerIP=127.0.0.5, AlternateIP=127.0.0.6" not in out:
+            raise Failed(f"dpkg-reconfigure did not write the preseeded answers\n{out}")
+        for text in ("controller 127.0.0.5 port 8888, alternate (Alt IP) 127.0.0.6",
+                     "link up: first status frame from 127.0.0.5"):
+            self.wait_line(cursor, text)
+            log(f"journal: {text}")
+        after = self.probe.out(f"cat {ini}").splitlines()
+        changed = [(b, a) for b, a in zip(before, after) if b != a]
+        expected = [("ControllerIP=127.0.0.1", "ControllerIP=127.0.0.5"),
+                    ("AlternateIP=127.0.0.2", "AlternateIP=127.0.0.6")]
+        if len(before) != len(after) or changed != expected:
+            raise Failed("Tarnex.ini changed beyond the two addresses:\n" +
+                         self.probe.out(f"diff /root/Tarnex.ini.before {ini} || true"))
+        if self.probe.out(f"stat -c '%U:%G %a' {ini}").strip() != owner:
+            raise Failed(f"{ini} lost its owner or mode {owner}")
+        log("preseeded 127.0.0.5: " + "; ".join(f"{b} -> {a}" for b, a in changed))
+
+        # Back, for the phases after this one; the upgrade then keeps the
+        # file and these answers.
+        self.probe.out("systemctl stop tarnex-sim-5 && systemctl start tarnex-sim")
+        cursor = self.cursor()
+        self.reconfigure(("127.0.0.1", "127.0.0.2"))
+        for text in ("controller 127.0.0.1 port 8888, alternate (Alt IP) 127.0.0.2",
+                     "link up: first status frame from 127.0.0.1"):
+            self.wait_line(cursor, text)
+            log(f"journal: {text}")
+        if self.probe.run(f"cmp /root/Tarnex.ini.before {ini}", check=False)[0] != 0 or \
+                self.probe.out(f"stat -c '%U:%G %a' {ini}").strip() != owner:
+            raise Failed("Tarnex.ini is not as before after setting the addresses back:\n" +
+                         self.probe.out(f"diff /root/Tarnex.ini.before {ini}; "
+                                        f"stat -c '%U:%G %a' {ini}; true"))
+        log(f"set back: {ini} as before, byte for byte, {owner}")
+
     def crash(self):
         pid = self.panel_pid()
         restarts = int(self.show("NRestarts"))
@@ -517,6 +606,10 @@ class Test:
         after = self.probe.out(f"sha256sum {files}")
         if before != after:
             raise Failed(f"the upgrade changed files:\n{before}\n{after}\n{out}")
+        answers = self.answers()
+        if answers != {"controller-ip": "127.0.0.1", "alternate-ip": "127.0.0.2"}:
+            raise Failed(f"after the upgrade the debconf answers are {answers}\n{out}")
+        log(f"upgrade kept {files.split()[-1]} and the debconf answers {answers}")
         self.wait_active()
 
     def purge(self):
@@ -528,13 +621,17 @@ class Test:
                               "/etc/tarnex/Tarnex.ini").strip()
         if left != "root:root 600":
             raise Failed(f"after purge: Tarnex.ini {left}\n{out}")
+        answers = self.answers()
+        if answers is not None:
+            raise Failed(f"purge kept the debconf answers {answers}")
+        log("purge: the debconf answers are gone")
 
     def run(self):
         steps = [("boot", self.boot), ("install", self.install), ("security", self.security),
                  ("kiosk up, no controller", self.start_without_controller),
                  ("controller", self.controller), ("journal", self.journal_lines),
                  ("warnings", self.warnings), ("hole circle", self.hole_circle),
-                 ("crash", self.crash),
+                 ("debconf", self.debconf), ("crash", self.crash),
                  ("double tap", self.double_tap), ("stop", self.stop),
                  ("restart", self.restart), ("hang", self.hang),
                  ("upgrade", self.upgrade), ("purge", self.purge)]
