@@ -474,6 +474,15 @@ class Test:
                      "link up: first status frame from 127.0.0.5"):
             self.wait_line(cursor, text)
             log(f"journal: {text}")
+        # The technician's check reads the file as the panel just did.
+        status, out = self.probe.run(f"cd /var/lib/tarnex && tarnex --check {ini}", check=False)
+        if status != 0 or "Link/ControllerIP = 127.0.0.5 (file)" not in out:
+            raise Failed(f"tarnex --check {ini}: exit {status}\n{out}")
+        status, out = self.probe.run(f"printf '[Link]\\nControllerIP=127.0.0.300\\n' >/root/bad.ini"
+                                     " && tarnex --check /root/bad.ini", check=False)
+        if status != 1 or "Link/ControllerIP" not in out:
+            raise Failed(f"tarnex --check of a bad address: exit {status}\n{out}")
+        log("tarnex --check: 0 for the reconfigured file, 1 for a bad address")
         after = self.probe.out(f"cat {ini}").splitlines()
         changed = [(b, a) for b, a in zip(before, after) if b != a]
         expected = [("ControllerIP=127.0.0.1", "ControllerIP=127.0.0.5"),
