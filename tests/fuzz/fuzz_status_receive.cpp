@@ -54,10 +54,15 @@ void Receive(Panel& panel, FuzzedDataProvider& in) {
                                    ? in.ConsumeBytesAsString(kStatusFrameSize)
                                    : in.ConsumeRandomLengthString(2 * kStatusFrameSize);
   const Shown before = Snapshot(panel);
+  const uint8_t patience = panel.state().CommunicationTimeout;
   panel.UdpRcvReceive(datagram, panel.state().RemoteIP);
-  FUZZ_CHECK(panel.state().CommunicationTimeout == 20);
-  if (datagram.size() < kStatusFrameSize) {
-    // A frame cut short carries no fields.
+  if (datagram.size() >= kStatusFrameSize) {
+    // Only a whole frame is a sign of life.
+    FUZZ_CHECK(panel.state().CommunicationTimeout == 20);
+    FUZZ_CHECK(panel.state().Link == LinkState::Up);
+  } else {
+    // A frame cut short carries no fields and holds no link up.
+    FUZZ_CHECK(panel.state().CommunicationTimeout == patience);
     FUZZ_CHECK(Snapshot(panel).positions == before.positions);
     FUZZ_CHECK(panel.view().main.TbxError.text == before.texts[3]);
   }
@@ -97,7 +102,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       case 0:
       case 1: Receive(panel, in); break;
       case 2: ReceiveFromStranger(panel, in); break;
-      case 3: panel.UdpRcvReceive({}, {}, false); break;  // nothing could be read
+      case 3: {  // nothing could be read: no sign of life either
+        const uint8_t patience = panel.state().CommunicationTimeout;
+        panel.UdpRcvReceive({}, {}, false);
+        FUZZ_CHECK(panel.state().CommunicationTimeout == patience);
+        break;
+      }
       case 4: Tick(panel, link); break;
       case 5: panel.CbxFakeModeChange(in.ConsumeBool()); break;
       case 6: panel.CbxDiagnoseChange(in.ConsumeBool()); break;
