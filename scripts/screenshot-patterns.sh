@@ -72,27 +72,7 @@ sleep 17
 tap 766 694                                  # X to hole 2
 sleep 5
 
-# The panel's 960 x 737 at its place on the screen, from the screen's
-# memory (an XWD image, 32 bits a pixel, blue first).
-python3 - "$out" "$work/Xvfb_screen0" <<'PY'
-import struct, sys, zlib
-left, top, width, height = 60, 0, 960, 737
-data = open(sys.argv[2], "rb").read()
-h = struct.unpack(">25I", data[:100])
-header_size, depth, order, step, line, ncolors = h[0], h[3], h[7], h[11] // 8, h[12], h[19]
-assert depth == 24 and order == 0 and step == 4, h
-pixels = data[header_size + ncolors * 12:]
-rows = []
-for y in range(top, top + height):
-    row = pixels[y * line + left * step:y * line + (left + width) * step]
-    rgb = bytearray(width * 3)
-    rgb[0::3], rgb[1::3], rgb[2::3] = row[2::4], row[1::4], row[0::4]
-    rows.append(b"\0" + bytes(rgb))
-def chunk(kind, body):
-    return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
-png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
-png += chunk(b"IDAT", zlib.compress(b"".join(rows), 9)) + chunk(b"IEND", b"")
-open(sys.argv[1], "wb").write(png)
-PY
+# The panel's 960 x 737 at its place on the screen, from the screen's memory.
+python3 "$here/scripts/screen-png.py" "$work/Xvfb_screen0" "$out" 60 0 960 737
 grep -c arrived "$work/sim.log" | sed 's/^/moves arrived: /'
 echo "written: $out"
