@@ -176,6 +176,8 @@ int main(int argc, char** argv) {
   // cadence follow.
   panel.StartLink();
   panel.TimerSendMessageTimer();
+  // In a thread of its own: the sound opens while the windows are built.
+  sound.InitAudio();
   event_log::Write(XGlyphs::Get() ? "value boxes: glyph pixmaps in the X server"
                                   : "value boxes: painted through Qt");
 
