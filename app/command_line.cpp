@@ -54,7 +54,7 @@ std::string UsageText() {
       "\n"
       "Settings keys (Tarnex.ini):\n";
   std::string section;
-  for (const SettingsKey& key : KnownSettingsKeys()) {
+  for (const SettingsKey& key : AllSettingsKeys()) {
     const std::string name = key.name;
     const std::string group = name.substr(0, name.find('/'));
     if (group != section) {

@@ -4,6 +4,7 @@
 #include <QGroupBox>
 #include <QImage>
 #include <string>
+#include <utility>
 
 #include "util/event_log.h"
 #include "windows/pictures.h"
@@ -166,6 +167,24 @@ void TFrmTarnex::build() {
              &M::ButtSpindelSpeed2, &P::ButtSpindelSpeed2Click, nullptr);
   addControl(spindel, "ButtSpindelBrake", K::TouchCentre, {315, 4, 90, 75}, 29, true,
              &M::ButtSpindelBrake, &P::ButtSpindelBrakeClick, nullptr);
+
+  const std::pair<ControlView M::*, CueRole> cued[] = {
+      {&M::TbxXval, CueRole::AxisValue},   {&M::TbxYval, CueRole::AxisValue},
+      {&M::TbxZval, CueRole::AxisValue},   {&M::TbxDval, CueRole::AxisValue},
+      {&M::TbxRval, CueRole::AxisValue},   {&M::TbxSval, CueRole::AxisValue},
+      {&M::ButtAbsolute, CueRole::Choice}, {&M::ButtRelative, CueRole::Choice},
+      {&M::Butt1, CueRole::Slot},          {&M::Butt2, CueRole::Slot},
+      {&M::Butt3, CueRole::Slot},          {&M::Butt4, CueRole::Slot},
+      {&M::Butt5, CueRole::Slot},          {&M::Butt6, CueRole::Slot},
+      {&M::Butt7, CueRole::Slot},          {&M::Butt8, CueRole::Slot},
+      {&M::Butt9, CueRole::Slot},          {&M::ButtX, CueRole::Slot},
+      {&M::ButtY, CueRole::Slot},          {&M::ButtZ, CueRole::Slot},
+      {&M::ButtD, CueRole::Slot},          {&M::ButtR, CueRole::Slot},
+      {&M::ButtS, CueRole::Slot},
+  };
+  for (const auto& [view, role] : cued)
+    for (const Bound& b : m_bound)
+      if (b.view == view) m_cued.push_back({static_cast<TapLabel*>(b.widget), view, role});
 }
 
 QWidget* TFrmTarnex::addControl(QWidget* parent, const char* name, Kind kind, QRect rect,
@@ -337,9 +356,20 @@ void TFrmTarnex::redrawAll() {
   ++m_redraws;
 }
 
+void TFrmTarnex::setCue(Cue cue) {
+  m_cue = cue;
+  showMarks();
+}
+
+void TFrmTarnex::showMarks() {
+  const MainView& v = m_panel.view().main;
+  for (const CuedControl& c : m_cued) c.widget->setMark(CueMark(m_cue, c.role, v.*(c.view)));
+}
+
 void TFrmTarnex::redraw() {
   const MainView& v = m_panel.view().main;
   RedrawBound(m_bound, v, ShowControl);
+  showMarks();
   if (m_drawnShift != v.groupChildShift) {
     for (const GroupChild& c : m_groupChildren)
       c.widget->move(kGroupClientOrigin + c.designPos + QPoint(0, v.groupChildShift));

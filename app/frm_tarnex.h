@@ -47,6 +47,11 @@ class TFrmTarnex : public QWidget {
   // Draws all windows from the view (only what changed).
   void redrawAll();
 
+  // How the active axis, the Abs/Rel choice, the slot keys and stale
+  // positions stand out ([Panel] Cue): by colour alone, as by default, or
+  // with frames as well (panel/cue.h).
+  void setCue(Cue cue);
+
   // The hole circle and the gear strip's arc window, hidden until opened.
   TFrmGatencirkel& gatencirkel() { return *m_gatencirkel; }
   TFrmDeling& deling() { return *m_deling; }
@@ -93,6 +98,12 @@ class TFrmTarnex : public QWidget {
     QWidget* widget;
     QPoint designPos;  // in the group box's client area, before the shift
   };
+  // A control whose colour tells a state, and so may carry a mark.
+  struct CuedControl {
+    TapLabel* widget;
+    ControlView MainView::*view;
+    CueRole role;
+  };
 
   void build();
   QWidget* addControl(QWidget* parent, const char* name, Kind kind, QRect rect, int fontPx,
@@ -103,6 +114,7 @@ class TFrmTarnex : public QWidget {
   void loadSpindlePictures();
   void keepDblClickTimer();
   void redraw();
+  void showMarks();
 
   Panel& m_panel;
   TFrmTandwielen& m_tandwielen;
@@ -112,6 +124,8 @@ class TFrmTarnex : public QWidget {
 
   std::vector<Bound> m_bound;
   std::vector<GroupChild> m_groupChildren;
+  std::vector<CuedControl> m_cued;
+  Cue m_cue = Cue::Colour;
   std::optional<int> m_drawnShift;
   std::optional<WindowView> m_drawnWindow;
   std::optional<SpindlePicture> m_drawnPicture;

@@ -1,13 +1,16 @@
 // The program: reads the link settings, creates the panel and its three
 // windows in their fixed order and runs the Qt event loop.
 #include <QApplication>
+#include <QFileInfo>
 #include <QNetworkProxyFactory>
 #include <QSysInfo>
 #include <QThread>
+#include <QTranslator>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -129,12 +132,29 @@ int main(int argc, char** argv) {
   // Tarnex.ini, pictures and sounds: the working folder's own, else the
   // installed ones (/etc/tarnex, /usr/share/tarnex in the package).
   const FileLookup files = FileLookup::Installed();
-  const StartSettings settings =
+  StartSettings settings =
       ReadStartSettings(files.Settings().path, QSysInfo::machineHostName().toStdString());
+  const std::optional<LocatedFile> translation = FindTranslation(settings, files);
   options.link = settings.link;
   for (const std::string& line : settings.report) event_log::Write(line);
   options.assetsDir = files.assetsDir;
   LogInstalledFallbacks(files);
+  // The screen's words, before the panel and its windows make any: Dutch
+  // in the code, the other languages from their translation file.
+  QTranslator translator;
+  std::string language = LanguageCode(settings.panel.Language);
+  if (translation) {
+    const QString path = QFileInfo(QString::fromStdString(translation->path)).absoluteFilePath();
+    if (translator.load(path)) {
+      QCoreApplication::installTranslator(&translator);
+      language += " (" + path.toStdString() + ")";
+    } else {
+      event_log::Write("Panel/Language=\"" + language + "\" not used: cannot load " +
+                       path.toStdString() + "; nl kept");
+      language = "nl";
+    }
+  }
+  event_log::Writef("screen: language %s, cue %s", language.c_str(), CueName(settings.panel.cue));
 
   // The controller is on the machine's own network: no proxy to look up
   // (the system's lookup starts a thread and loads its modules).
@@ -185,6 +205,7 @@ int main(int argc, char** argv) {
   TFrmTandwielen tandwielen(panel);
   TFrmDiagnose diagnose(panel);
   TFrmTarnex frmTarnex(panel, tandwielen, diagnose);
+  frmTarnex.setCue(settings.panel.cue);
   panelWindow = &frmTarnex;
   panel.StartRest();
   frmTarnex.redrawAll();

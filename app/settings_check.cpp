@@ -47,6 +47,8 @@ const Field kFields[] = {
     {"Mqtt/ClientId",     [](const StartSettings& s) { return s.mqtt->ClientId; }},
     {"Mqtt/Discovery",    [](const StartSettings& s) { return s.mqtt->Discovery; }},
     {"Mqtt/KeepAlive",    [](const StartSettings& s) { return std::to_string(s.mqtt->KeepAlive); }},
+    {"Panel/Language",    [](const StartSettings& s) { return std::string(LanguageCode(s.panel.Language)); }},
+    {"Panel/Cue",         [](const StartSettings& s) { return std::string(CueName(s.panel.cue)); }},
 };
 // clang-format on
 
@@ -79,7 +81,22 @@ StartSettings ReadStartSettings(const std::string& iniPath, const std::string& h
   StartSettings settings;
   settings.link = LoadLinkSettings(iniPath, &settings.report);
   settings.mqtt = LoadMqttSettings(iniPath, hostName, &settings.report);
+  settings.panel = LoadPanelSettings(iniPath, &settings.report);
   return settings;
+}
+
+std::optional<LocatedFile> FindTranslation(StartSettings& settings, const FileLookup& lookup) {
+  const PanelLanguage language = settings.panel.Language;
+  if (language == PanelLanguage::Dutch) return std::nullopt;
+  const std::string code = LanguageCode(language);
+  LocatedFile file = lookup.Asset("tarnex_" + code + ".qm");
+  if (file.source != FileSource::Missing) return file;
+  std::string where = "the working folder";
+  if (!lookup.assetsDir.empty()) where += " or " + lookup.assetsDir;
+  settings.report.push_back("Panel/Language=\"" + code + "\" not used: no " + file.name + " in " +
+                            where + "; nl kept");
+  settings.panel.Language = PanelLanguage::Dutch;
+  return std::nullopt;
 }
 
 SettingsCheck CheckSettings(const std::optional<std::string>& file, const FileLookup& lookup,
@@ -91,7 +108,8 @@ SettingsCheck CheckSettings(const std::optional<std::string>& file, const FileLo
   // The panel's own line for a file from the installed folder.
   if (!file && located.source == FileSource::Installed)
     lines.push_back(located.name + " from " + located.path + " (none in the working folder)");
-  const StartSettings settings = ReadStartSettings(path, hostName);
+  StartSettings settings = ReadStartSettings(path, hostName);
+  FindTranslation(settings, lookup);
   lines.insert(lines.end(), settings.report.begin(), settings.report.end());
   // Without a file the panel runs on its defaults; a file asked for by name
   // must be there.
@@ -111,7 +129,7 @@ SettingsCheck CheckSettings(const std::optional<std::string>& file, const FileLo
 
   check.text += "\n";
   const QSettings ini(info.absoluteFilePath(), QSettings::IniFormat);
-  for (const SettingsKey& key : KnownSettingsKeys()) {
+  for (const SettingsKey& key : AllSettingsKeys()) {
     const std::string name = key.name;
     bool unused = false;
     for (const std::string& line : settings.report)

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "link/settings.h"
 #include "mqtt/mqtt_settings.h"
 #include "panel/ports.h"
 #include "util/file_lookup.h"
@@ -14,11 +15,18 @@
 struct StartSettings {
   LinkSettings link;
   std::optional<MqttSettings> mqtt;  // nullopt: nothing is published
-  std::vector<std::string> report;   // the start-up report's lines about the file
+  PanelSettings panel;
+  std::vector<std::string> report;  // the start-up report's lines about the file
 };
 
-// Both sections of `iniPath`, with the lines the panel logs about them.
+// Every section of `iniPath`, with the lines the panel logs about them.
 StartSettings ReadStartSettings(const std::string& iniPath, const std::string& hostName);
+
+// The translation file the screen's language needs ("tarnex_de.qm"), found
+// like the pictures: the working folder's, else the installed one. Dutch
+// needs none (nullopt). Without the file the screen stays Dutch: the
+// language turns back to Dutch with a report line.
+std::optional<LocatedFile> FindTranslation(StartSettings& settings, const FileLookup& lookup);
 
 struct SettingsCheck {
   std::string text;  // for stdout

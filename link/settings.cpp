@@ -4,6 +4,9 @@
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QSettings>
+#include <initializer_list>
+#include <type_traits>
+#include <utility>
 
 #include "util/event_log.h"
 
@@ -28,6 +31,31 @@ const std::vector<SettingsKey>& KnownSettingsKeys() {
   };
   return keys;
 }
+
+const std::vector<SettingsKey>& KnownPanelKeys() {
+  static const std::vector<SettingsKey> keys = {
+      {"Panel/Language", "the screen's language: nl, en or de (default nl)"},
+      {"Panel/Cue", "colour, or shape: frames beside the colours (default colour)"},
+  };
+  return keys;
+}
+
+std::vector<SettingsKey> AllSettingsKeys() {
+  std::vector<SettingsKey> keys = KnownSettingsKeys();
+  keys.insert(keys.end(), KnownPanelKeys().begin(), KnownPanelKeys().end());
+  return keys;
+}
+
+const char* LanguageCode(PanelLanguage language) {
+  switch (language) {
+    case PanelLanguage::Dutch: break;
+    case PanelLanguage::English: return "en";
+    case PanelLanguage::German: return "de";
+  }
+  return "nl";
+}
+
+const char* CueName(Cue cue) { return cue == Cue::Shape ? "shape" : "colour"; }
 
 std::optional<std::string> CanonicalIPv4(const std::string& text) {
   std::string canonical;
@@ -120,7 +148,7 @@ void ReportUnknownKeys(const QSettings& ini, Notes& notes) {
   for (const QString& key : ini.allKeys()) {
     std::string why = "unknown key";
     bool known = false;
-    for (const SettingsKey& k : KnownSettingsKeys()) {
+    for (const SettingsKey& k : AllSettingsKeys()) {
       const QString name = QString::fromLatin1(k.name);
       const QString bare = name.section('/', 1);
       if (key == name) {
@@ -135,6 +163,28 @@ void ReportUnknownKeys(const QSettings& ini, Notes& notes) {
     }
     if (!known) notes.unused(key, RawText(ini.value(key)), why);
   }
+}
+
+// One of `names` (case and surrounding blanks aside); anything else, an
+// empty value too, leaves `target` and is reported.
+template <typename T>
+void ReadChoice(const QSettings& ini, const char* key, T& target,
+                std::initializer_list<std::pair<const char*, std::type_identity_t<T>>> names,
+                Notes& notes) {
+  const QString name = QString::fromLatin1(key);
+  const QVariant value = ini.value(name);
+  if (!value.isValid()) return;
+  const QString text = RawText(value).trimmed();
+  std::string allowed, kept;
+  for (const auto& [word, choice] : names) {
+    if (text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0) {
+      target = choice;
+      return;
+    }
+    allowed += (allowed.empty() ? "" : ", ") + std::string(word);
+    if (choice == target) kept = word;
+  }
+  notes.unused(name, text, "not one of " + allowed + "; " + kept + " kept");
 }
 
 }  // namespace
@@ -175,5 +225,21 @@ LinkSettings LoadLinkSettings(const std::string& iniPath, std::vector<std::strin
   ReadPort(ini, "RemotePort", settings.RemotePort, notes);
   ReadPort(ini, "LocalPort", settings.LocalPort, notes, 0);  // 0: any free port
   ReportUnknownKeys(ini, notes);
+  return settings;
+}
+
+PanelSettings LoadPanelSettings(const std::string& iniPath, std::vector<std::string>* report) {
+  PanelSettings settings;
+  Notes notes(report);
+  // LoadLinkSettings tells about the file itself.
+  const QFileInfo info(QString::fromStdString(iniPath));
+  if (!info.isFile()) return settings;
+  const QSettings ini(info.absoluteFilePath(), QSettings::IniFormat);
+  ReadChoice(
+      ini, "Panel/Language", settings.Language,
+      {{"nl", PanelLanguage::Dutch}, {"en", PanelLanguage::English}, {"de", PanelLanguage::German}},
+      notes);
+  ReadChoice(ini, "Panel/Cue", settings.cue, {{"colour", Cue::Colour}, {"shape", Cue::Shape}},
+             notes);
   return settings;
 }

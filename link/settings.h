@@ -1,4 +1,5 @@
-// Controller addresses and ports, read from "Tarnex.ini" ([Link] section).
+// Controller addresses and ports, read from "Tarnex.ini" ([Link] section),
+// and the screen's language and cue ([Panel] section).
 #pragma once
 
 #include <cstdint>
@@ -6,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "panel/cue.h"
 #include "panel/ports.h"
 
 // A key Tarnex.ini may hold, as "Section/Key", with what it sets.
@@ -16,6 +18,30 @@ struct SettingsKey {
 
 // Every key the panel knows: [Link] and the status publisher's [Mqtt].
 const std::vector<SettingsKey>& KnownSettingsKeys();
+// The [Panel] keys: the language and the cue of the screen.
+const std::vector<SettingsKey>& KnownPanelKeys();
+// Both lists, [Panel] last: what --check, --help and the unknown-key report
+// go by.
+std::vector<SettingsKey> AllSettingsKeys();
+
+enum class PanelLanguage : uint8_t { Dutch, English, German };
+
+// What the operator sees: [Panel] Language (nl, en, de) and Cue (colour,
+// shape).
+struct PanelSettings {
+  PanelLanguage Language = PanelLanguage::Dutch;
+  Cue cue = Cue::Colour;
+};
+
+// "nl", "en", "de": the value in the file and the translation file's suffix.
+const char* LanguageCode(PanelLanguage language);
+const char* CueName(Cue cue);
+
+// Reads the [Panel] section of `iniPath`; case and blanks around a value do
+// not matter. A missing file or key keeps the default (Dutch, colour); an
+// empty or unknown value too, with one line in `report` saying so.
+PanelSettings LoadPanelSettings(const std::string& iniPath,
+                                std::vector<std::string>* report = nullptr);
 
 // Reads the [Link] section of `iniPath`. A missing file, a missing key or a
 // value that is not a dotted IPv4 address (or a port outside 1..65535)

@@ -1,5 +1,7 @@
 #include "machine/machine_rules.h"
 
+#include <QtGlobal>
+
 uint8_t SpindleCode(t_SpindelDir dir, t_SpindelBrake brake, t_SpindelMode mode) {
   if (dir == spDirReverse) return 2;
   if (brake == spBrake) return 4;
@@ -17,18 +19,24 @@ t_KoelMode NextKoelMode(t_KoelMode mode) {
 
 const char* KoelModeCaption(t_KoelMode mode) {
   switch (mode) {
-    case kmUit: return "Uit";
-    case kmAuto: return "Auto";
-    case kmAan: return "Aan";
+    //: ButtKoelMode
+    case kmUit: return QT_TRANSLATE_NOOP("Panel", "Uit");
+    //: ButtKoelMode
+    case kmAuto: return QT_TRANSLATE_NOOP("Panel", "Auto");
+    //: ButtKoelMode
+    case kmAan: return QT_TRANSLATE_NOOP("Panel", "Aan");
   }
   return "Uit";
 }
 
 const char* KoelDebietCaption(t_KoelDebiet flow) {
   switch (flow) {
-    case kdLaag: return "L";
-    case kdMidden: return "M";
-    case kdHoog: return "H";
+    //: ButtKoelDebiet
+    case kdLaag: return QT_TRANSLATE_NOOP("Panel", "L");
+    //: ButtKoelDebiet
+    case kdMidden: return QT_TRANSLATE_NOOP("Panel", "M");
+    //: ButtKoelDebiet
+    case kdHoog: return QT_TRANSLATE_NOOP("Panel", "H");
   }
   return "L";
 }
@@ -40,38 +48,58 @@ int32_t FeedStepRate(int index) {
 
 const char* VoedingModeCaption(t_VoedingMode mode) {
   switch (mode) {
-    case vmNummeriek: return "Num";
-    case vmWiel: return "Wiel";
-    case vmHandmatig: return "Hand matig";
+    //: ButtVoedingMode
+    case vmNummeriek: return QT_TRANSLATE_NOOP("Panel", "Num");
+    //: ButtVoedingMode
+    case vmWiel: return QT_TRANSLATE_NOOP("Panel", "Wiel");
+    //: ButtVoedingMode
+    case vmHandmatig: return QT_TRANSLATE_NOOP("Panel", "Hand matig");
   }
   return "Wiel";
 }
 
 std::string ErrorText(uint8_t code) {
   switch (code) {
-    case 0: return "Ok";
-    case 5: return "Nood STOP is ingedrukt";
-    case 10: return "Schakel Drive Power in";
-    case 20: return "Aantal tanden opgeven";
-    case 50: return "Fout in X-liniaal";
-    case 55: return "Fout in Z-liniaal";
-    case 60: return "Geen communicatie met Linialen";
-    case 71: return "Overstroom X";
-    case 72: return "Overstroom Z";
-    case 73: return "Overstroom KoelPomp";
-    case 200: return "Fake Mode";
-    case 255: return "Geen Communicatie met Machine";
-    default: return "Onbekende fout";
+    //: TbxError
+    case 0: return QT_TRANSLATE_NOOP("Panel", "Ok");
+    //: TbxError LbxAlarmen
+    case 5: return QT_TRANSLATE_NOOP("Panel", "Nood STOP is ingedrukt");
+    //: TbxError LbxAlarmen
+    case 10: return QT_TRANSLATE_NOOP("Panel", "Schakel Drive Power in");
+    //: TbxError LbxAlarmen
+    case 20: return QT_TRANSLATE_NOOP("Panel", "Aantal tanden opgeven");
+    //: TbxError LbxAlarmen
+    case 50: return QT_TRANSLATE_NOOP("Panel", "Fout in X-liniaal");
+    //: TbxError LbxAlarmen
+    case 55: return QT_TRANSLATE_NOOP("Panel", "Fout in Z-liniaal");
+    //: TbxError LbxAlarmen
+    case 60: return QT_TRANSLATE_NOOP("Panel", "Geen communicatie met Linialen");
+    //: TbxError LbxAlarmen
+    case 71: return QT_TRANSLATE_NOOP("Panel", "Overstroom X");
+    //: TbxError LbxAlarmen
+    case 72: return QT_TRANSLATE_NOOP("Panel", "Overstroom Z");
+    //: TbxError LbxAlarmen
+    case 73: return QT_TRANSLATE_NOOP("Panel", "Overstroom KoelPomp");
+    //: TbxError LbxAlarmen
+    case 200: return QT_TRANSLATE_NOOP("Panel", "Fake Mode");
+    //: TbxError LbxAlarmen
+    case 255: return QT_TRANSLATE_NOOP("Panel", "Geen Communicatie met Machine");
+    //: TbxError LbxAlarmen
+    default: return QT_TRANSLATE_NOOP("Panel", "Onbekende fout");
   }
 }
 
 std::string MeldingText(t_Melding melding) {
   switch (melding) {
     case mdGeen: break;
-    case mdAantalGaten: return "Aantal gaten opgeven";
-    case mdDiameter: return "Diameter opgeven";
-    case mdGatBuitenBereik: return "Gat buiten bereik";
-    case mdBoogBuitenBereik: return "Boog buiten bereik";
+    //: TbxError
+    case mdAantalGaten: return QT_TRANSLATE_NOOP("Panel", "Aantal gaten opgeven");
+    //: TbxError
+    case mdDiameter: return QT_TRANSLATE_NOOP("Panel", "Diameter opgeven");
+    //: TbxError
+    case mdGatBuitenBereik: return QT_TRANSLATE_NOOP("Panel", "Gat buiten bereik");
+    //: TbxError
+    case mdBoogBuitenBereik: return QT_TRANSLATE_NOOP("Panel", "Boog buiten bereik");
   }
   return "";
 }

@@ -1,6 +1,8 @@
 // Patterns: holes on a circle in X and Y, stepped one axis per tap, and
 // the gear strip's teeth spread over an arc of R. Every move starts from a
 // tap; the windows only show what these handlers leave in the view.
+#include <QtGlobal>
+
 #include "machine/pattern_plan.h"
 #include "panel/modes.h"
 #include "panel/panel.h"
@@ -78,7 +80,8 @@ void Panel::showHoleCircle() {
   g.TbxStartHoek.text = FormatS33(s.GatStartHoek / 1000.0);
   g.TbxGatNummer.text = FormatN30(s.GatNummer);
   g.TbxAantalGaten.text = FormatN30(s.AantalGaten);
-  g.ButtGatStap.text = s.GatAs == AxY ? "Stap Y" : "Stap X";
+  g.ButtGatStap.text = s.GatAs == AxY ? /*: ButtGatStap */ QT_TRANSLATE_NOOP("Panel", "Stap Y")
+                                      : /*: ButtGatStap */ QT_TRANSLATE_NOOP("Panel", "Stap X");
 }
 
 void Panel::holeField(int32_t PanelState::*field) {

@@ -2,12 +2,14 @@
 // the diagnose window.
 #include "machine/shop_records.h"
 
+#include <QtGlobal>
 #include <cstdio>
 #include <ctime>
 #include <memory>
 
 #include "machine/machine_rules.h"
 #include "panel/panel.h"
+#include "panel/shown_text.h"
 
 std::shared_ptr<ShopRecords> NewShopRecords() { return std::make_shared<ShopRecords>(); }
 
@@ -47,11 +49,16 @@ std::string AlarmLine(const AlarmEntry& e) {
                        end.tm_hour, end.tm_min, end.tm_sec,
                        FormatDuration((*e.endMs - e.startMs) / 1000).c_str());
   } else {
-    n += std::snprintf(text + n, sizeof text - static_cast<std::size_t>(n), "%-18s", "actief");
+    //: LbxAlarmen
+    const std::string active = ShownWords(QT_TRANSLATE_NOOP("Panel", "actief"));
+    n +=
+        std::snprintf(text + n, sizeof text - static_cast<std::size_t>(n), "%-18s", active.c_str());
   }
   std::snprintf(text + n, sizeof text - static_cast<std::size_t>(n), "  %3u ",
                 static_cast<unsigned>(e.code));
-  return text + ErrorText(e.code);
+  // The list is the only place the core writes error texts for the screen:
+  // composed here in the panel's language, the log and MQTT keep Dutch.
+  return text + ShownWords(ErrorText(e.code).c_str());
 }
 
 void Panel::CountShopRecords() {

@@ -1,9 +1,11 @@
 #include "panel/panel.h"
 
+#include <QtGlobal>
 #include <filesystem>
 #include <system_error>
 #include <utility>
 
+#include "panel/shown_text.h"
 #include "util/event_log.h"
 #include "util/file_lookup.h"
 #include "util/quit_signals.h"
@@ -61,7 +63,9 @@ void Panel::StartLink() {
   v.main.window.top = 0;
   v.diagnose.window.left = 545;
   v.diagnose.window.top = 0;
-  v.diagnose.window.caption = std::string("Diagnose.    versie") + VersieString;
+  WindowView& window = v.diagnose.window;
+  //: title
+  window.caption = ShownWords(QT_TRANSLATE_NOOP("Panel", "Diagnose.    versie")) + VersieString;
 
   s.ShiftControlsInGroupBoxes = -10;
   v.main.groupChildShift = s.ShiftControlsInGroupBoxes;

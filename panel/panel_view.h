@@ -1,7 +1,13 @@
 // What every control should look like. Handlers write it, the Qt windows
 // draw it; tests read it without a display.
+//
+// Words are Dutch here and marked for lupdate; the windows show them in the
+// panel's language (panel/shown_text.h). The comment before a marked text
+// names the controls that show it ("title": a window title), for the
+// translator and for the test that fits every translation into them.
 #pragma once
 
+#include <QtGlobal>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -57,16 +63,25 @@ struct WindowView {
 enum class SpindlePicture : uint8_t { Embedded, Normal, Black, Red };
 
 struct MainView {
-  WindowView window{"Besturing Kelvard", 60, 0, true, WindowStyle::SystemStayOnTop, true};
+  //: title
+  WindowView window{QT_TRANSLATE_NOOP("Panel", "Besturing Kelvard"),
+                    60,
+                    0,
+                    true,
+                    WindowStyle::SystemStayOnTop,
+                    true};
 
-  ControlView TbxError{"Design", clBlack, clLime, true, true};
+  //: TbxError
+  ControlView TbxError{QT_TRANSLATE_NOOP("Panel", "Design"), clBlack, clLime, true, true};
   ControlView ButtX{"X"}, ButtY{"Y"}, ButtZ{"Z"}, ButtD{"D"}, ButtR{"R"}, ButtS{"S"};
   ControlView TbxXval{"+000.000", clBlack, clRed}, TbxYval{"+000.000", clBlack, clRed},
       TbxZval{"+000.000", clBlack, clRed}, TbxDval{"+000.000", clBlack, clRed},
       TbxRval{"+000.000", clBlack, clRed}, TbxSval{"+000.000", clBlack, clRed};
   ControlView TbxPreview{"+000.000", clBlack, clRed};
-  ControlView ButtRecall{"Recall", clMedGray, clBlack, true, false};
-  ControlView ButtSave{"Save", clMedGray, clBlack, true, false};
+  //: ButtRecall
+  ControlView ButtRecall{QT_TRANSLATE_NOOP("Panel", "Recall"), clMedGray, clBlack, true, false};
+  //: ButtSave
+  ControlView ButtSave{QT_TRANSLATE_NOOP("Panel", "Save"), clMedGray, clBlack, true, false};
   ControlView Butt0{"0"}, Butt1{"1"}, Butt2{"2"}, Butt3{"3"}, Butt4{"4"}, Butt5{"5"}, Butt6{"6"},
       Butt7{"7"}, Butt8{"8"}, Butt9{"9"};
   ControlView ButtClr{"C", clMedGray, clBlack, true, false};
@@ -76,19 +91,26 @@ struct MainView {
   ControlView ButtRelative{"Rel", clOrange, clBlack};
   ControlView ButtDblClk{"DblClk", clGreen, clWhite, true, false};
   ControlView TbxTime{"12:99", clPurple, clWhite};
-  ControlView GroupBox2{"Koeling", clPanelBlue, clWhite};
-  ControlView ButtKoelMode{"Uit", clMedGray, clBlack, true, false};
-  ControlView ButtKoelDebiet{"L", clMedGray, clBlack, true, false};
-  ControlView GroupBox4{"Voeding   mm/min", clPanelBlue, clWhite};
+  //: GroupBox2
+  ControlView GroupBox2{QT_TRANSLATE_NOOP("Panel", "Koeling"), clPanelBlue, clWhite};
+  //: ButtKoelMode
+  ControlView ButtKoelMode{QT_TRANSLATE_NOOP("Panel", "Uit"), clMedGray, clBlack, true, false};
+  //: ButtKoelDebiet
+  ControlView ButtKoelDebiet{QT_TRANSLATE_NOOP("Panel", "L"), clMedGray, clBlack, true, false};
+  //: GroupBox4
+  ControlView GroupBox4{QT_TRANSLATE_NOOP("Panel", "Voeding   mm/min"), clPanelBlue, clWhite};
   ControlView TbxVoeding{"005", clBlack, clRed};
   ControlView ButtVoedingPlus{"", clMedGray, clBlack, true, false};
   ControlView ButtVoedingMin{"", clMedGray, clBlack, true, false};
-  ControlView ButtVoedingMode{"Wiel", clYellow, clBlack};
-  ControlView GroupBox3{"Spindel", clPanelBlue, clWhite};
+  //: ButtVoedingMode
+  ControlView ButtVoedingMode{QT_TRANSLATE_NOOP("Panel", "Wiel"), clYellow, clBlack};
+  //: GroupBox3
+  ControlView GroupBox3{QT_TRANSLATE_NOOP("Panel", "Spindel"), clPanelBlue, clWhite};
   ControlView ButtSpindelDir{"", clGray, clWhite, true, false};
   ControlView ButtSpindelSpeed1{"I", clLime, clBlack};
   ControlView ButtSpindelSpeed2{"II", clGray, clBlack};
-  ControlView ButtSpindelBrake{" Rem", clGray, clWhite};
+  //: ButtSpindelBrake
+  ControlView ButtSpindelBrake{QT_TRANSLATE_NOOP("Panel", " Rem"), clGray, clWhite};
 
   SpindlePicture spindleDirPicture = SpindlePicture::Embedded;
   // Top offset of the ten controls inside the group boxes (-10 after start).
@@ -97,7 +119,9 @@ struct MainView {
 };
 
 struct DiagnoseView {
-  WindowView window{"Diagnose", 0, 0, false, WindowStyle::StayOnTop, false};
+  //: title
+  WindowView window{
+      QT_TRANSLATE_NOOP("Panel", "Diagnose"), 0, 0, false, WindowStyle::StayOnTop, false};
   // Display boxes: their design text is their own name until first written.
   std::string TbxPwmX{"TbxPwmX"}, TbxPwmZ{"TbxPwmZ"}, TbxPwmP{"TbxPwmP"};
   std::string TbxIX{"TbxIX"}, TbxIZ{"TbxIZ"}, TbxIP{"TbxIP"};
@@ -120,12 +144,15 @@ struct DiagnoseView {
 };
 
 struct TandwielenView {
-  WindowView window{"Tandwiel Frezen", 485, 475, false, WindowStyle::Normal, true};
+  //: title
+  WindowView window{
+      QT_TRANSLATE_NOOP("Panel", "Tandwiel Frezen"), 485, 475, false, WindowStyle::Normal, true};
   ControlView ButtVorigeTand{"<", clDefault, clBlack};
   ControlView ButtVolgendeTand{">", clDefault, clBlack};
   ControlView TbxTandTeMaken{"123", clBlack, clRed};
   ControlView TbxAantalTanden{"123", clBlack, clRed};
-  ControlView ButtExit{"Exit", clDefault, clBlack, true, false};
+  //: ButtExit ButtGatExit
+  ControlView ButtExit{QT_TRANSLATE_NOOP("Panel", "Exit"), clDefault, clBlack, true, false};
   friend bool operator==(const TandwielenView&, const TandwielenView&) = default;
 };
 
@@ -133,7 +160,9 @@ struct TandwielenView {
 // Y, angle of hole 1), the hole k of N, and the key that moves the next
 // axis there. Over the feed and spindle groups: never over a value box.
 struct GatencirkelView {
-  WindowView window{"Gatencirkel", 592, 492, false, WindowStyle::Normal, true};
+  //: title
+  WindowView window{
+      QT_TRANSLATE_NOOP("Panel", "Gatencirkel"), 592, 492, false, WindowStyle::Normal, true};
   ControlView TbxDiameter{"+000.000", clBlack, clRed};
   ControlView TbxMiddenX{"+000.000", clBlack, clRed};
   ControlView TbxMiddenY{"+000.000", clBlack, clRed};
@@ -142,18 +171,23 @@ struct GatencirkelView {
   ControlView ButtVolgendGat{">", clDefault, clBlack};
   ControlView TbxGatNummer{"001", clBlack, clRed};
   ControlView TbxAantalGaten{"002", clBlack, clRed};
-  ControlView ButtGatStap{"Stap X", clDefault, clBlack};
-  ControlView ButtGatExit{"Exit", clDefault, clBlack};
+  //: ButtGatStap
+  ControlView ButtGatStap{QT_TRANSLATE_NOOP("Panel", "Stap X"), clDefault, clBlack};
+  //: ButtExit ButtGatExit
+  ControlView ButtGatExit{QT_TRANSLATE_NOOP("Panel", "Exit"), clDefault, clBlack};
   friend bool operator==(const GatencirkelView&, const GatencirkelView&) = default;
 };
 
 // The gear strip's companion: the arc its teeth are spread over and the
 // angle of the first one. Over the spindle group, beside the strip.
 struct DelingView {
-  WindowView window{"Deling", 592, 652, false, WindowStyle::Normal, true};
+  //: title
+  WindowView window{
+      QT_TRANSLATE_NOOP("Panel", "Deling"), 592, 652, false, WindowStyle::Normal, true};
   ControlView TbxBoog{"+360.000", clBlack, clRed};
   ControlView TbxBoogStart{"+000.000", clBlack, clRed};
-  ControlView ButtBoogKlaar{"Klaar", clDefault, clBlack};
+  //: ButtBoogKlaar
+  ControlView ButtBoogKlaar{QT_TRANSLATE_NOOP("Panel", "Klaar"), clDefault, clBlack};
   friend bool operator==(const DelingView&, const DelingView&) = default;
 };
 

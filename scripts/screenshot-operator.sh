@@ -6,6 +6,9 @@
 #   operator-panel.png     the main panel after a few taps, link up;
 #   operator-gear.png      the gear strip "Tandwiel Frezen" open, tooth 2;
 #   operator-diagnose.png  the diagnose window open over the panel.
+# With PANEL_LANGUAGE=en|de and/or PANEL_CUE=shape ([Panel] Language and
+# Cue in the panel's Tarnex.ini) only the main panel is taken, as
+# operator-panel-LANGUAGE-CUE.png (operator-panel-de.png, ...-shape.png).
 # OUTDIR defaults to the docs folder of this tree. Each picture is the
 # screen's own memory (Xvfb -fbdir), cut around the panel, not a client's
 # grab: xwd -root reads a window that lies inside another one through the
@@ -38,7 +41,13 @@ print(*(s.getsockname()[1] for s in socks))
 PY
 )
 
+language=${PANEL_LANGUAGE:-}
+cue=${PANEL_CUE:-}
+variant=${language:+-$language}${cue:+-$cue}
+
 cp "$here"/assets/* "$work"/
+# The translation file as the build made it, found in the working folder.
+[[ -z $language ]] || cp "$build"/translations/tarnex_"$language".qm "$work"/
 # The calibration a machine carries (the simulator's 1 step per micrometre),
 # so that the diagnose window shows factors rather than its boxes' names.
 printf '1.0\n1.0\n1.0\n' >"$work/YDS-calibratie.txt"
@@ -49,6 +58,13 @@ AlternateIP=127.0.0.2
 RemotePort=$sim_port
 LocalPort=$panel_port
 EOF
+if [[ -n $variant ]]; then
+  {
+    echo '[Panel]'
+    [[ -z $language ]] || echo "Language=$language"
+    [[ -z $cue ]] || echo "Cue=$cue"
+  } >>"$work/Tarnex.ini"
+fi
 
 # A display number no other server holds: Xvfb picks it and says which.
 Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp -fbdir "$work" 5>"$work/display" 2>"$work/xvfb.log" &
@@ -118,7 +134,12 @@ wait_arrival "$n"
 tap 364 218                                  # Y value box: Y active
 entry 3.2
 sleep 1
-shot "$outdir/operator-panel.png" 60 0 960 737
+shot "$outdir/operator-panel$variant.png" 60 0 960 737
+if [[ -n $variant ]]; then
+  grep -q "screen: language ${language:-nl}.*, cue ${cue:-colour}" "$work/panel.log" ||
+    { echo "the panel did not take [Panel]: $(grep 'screen:\|Panel/' "$work/panel.log")" >&2; exit 1; }
+  exit 0
+fi
 
 # --- The gear strip: 24 teeth, one step to tooth 2 (R to 15 degrees).
 entry 24

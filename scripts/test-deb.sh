@@ -71,7 +71,9 @@ expect_contents "$panel_deb" "\
 -rw-r--r-- /usr/share/tarnex/ding.mp3
 -rw-r--r-- /usr/share/tarnex/sp_black.bmp
 -rw-r--r-- /usr/share/tarnex/sp_normal.bmp
--rw-r--r-- /usr/share/tarnex/sp_red.bmp"
+-rw-r--r-- /usr/share/tarnex/sp_red.bmp
+-rw-r--r-- /usr/share/tarnex/tarnex_de.qm
+-rw-r--r-- /usr/share/tarnex/tarnex_en.qm"
 expect_contents "$kiosk_deb" "\
 -rw-r--r-- /lib/systemd/system/tarnex-kiosk.service
 -rwxr-xr-x /usr/libexec/tarnex-kiosk/session

@@ -23,8 +23,8 @@ TFrmDiagnose::TFrmDiagnose(Panel& panel) : QWidget(nullptr, kBaseFlags), m_panel
 
   // Drive values.
   addLabel("PWM", 35, 13);
-  addLabel("Stroom", 96, 13);
-  addLabel("Snelheid", 153, 13);
+  addLabel(QT_TR_NOOP("Stroom"), 96, 13);
+  addLabel(QT_TR_NOOP("Snelheid"), 153, 13);
   addLabel("Encoder", 210, 13);
   addLabel("X", 12, 32, true);
   addBox("TbxPwmX", 32, 33, 44, true, &D::TbxPwmX);
@@ -39,9 +39,9 @@ TFrmDiagnose::TFrmDiagnose(Panel& panel) : QWidget(nullptr, kBaseFlags), m_panel
   addLabel("P", 12, 83, true);
   addBox("TbxPwmP", 30, 80, 44, true, &D::TbxPwmP);
   addBox("TbxIP", 88, 80, 56, true, &D::TbxIP);
-  addLabel("Handwiel", 160, 104);
+  addLabel(QT_TR_NOOP("Handwiel"), 160, 104);
   addBox("TbxHandwiel", 210, 97, 69, false, &D::TbxHandwiel);
-  addLabel("VoedButt", 285, 114);
+  addLabel(QT_TR_NOOP("VoedButt"), 285, 114);
   addBox("TbxVoedingButtons", 344, 112, 40, false, &D::TbxVoedingButtons);
   // A display box that still takes the focus, as in the layout.
   QLineEdit* edit2 = addBox("Edit2", 56, 114, 80, false, &D::Edit2);
@@ -52,7 +52,7 @@ TFrmDiagnose::TFrmDiagnose(Panel& panel) : QWidget(nullptr, kBaseFlags), m_panel
   addBox("TbxUdpRcvError", 448, 8, 216, false, &D::TbxUdpRcvError);
   addLabel("UdpSendError", 374, 35);
   addBox("TbxUdpSendError", 448, 33, 217, false, &D::TbxUdpSendError);
-  addLabel("Connected", 377, 63);
+  addLabel(QT_TR_NOOP("Connected"), 377, 63);
   addBox("TbxConnected", 447, 60, 53, false, &D::TbxConnected);
   addLabel("Y", 312, 22, true);
   addLabel("D", 312, 46, true);
@@ -70,7 +70,7 @@ TFrmDiagnose::TFrmDiagnose(Panel& panel) : QWidget(nullptr, kBaseFlags), m_panel
     afterEvent();
   });
 
-  auto* terug = new QPushButton(QStringLiteral("Terug"), this);
+  auto* terug = new QPushButton(tr("Terug"), this);
   terug->setObjectName(QStringLiteral("ButtHide"));
   terug->setGeometry(600, 63, 64, 56);
   terug->setFont(ArialPx(21, true));
@@ -88,15 +88,15 @@ TFrmDiagnose::TFrmDiagnose(Panel& panel) : QWidget(nullptr, kBaseFlags), m_panel
   addBox("TbxMsgIn", 168, 168, 496, false, &D::TbxMsgIn);
 
   // Calibration: the only boxes the technician types into.
-  addLabel("Y calibratie", 17, 243);
+  addLabel(QT_TR_NOOP("Y calibratie"), 17, 243);
   QLineEdit* calY = addBox("TbxCalY", 75, 240, 89, false, &D::TbxCalY, true);
-  addLabel("Steps per micron", 177, 243);
-  addLabel("D calibratie", 15, 264);
+  addLabel(QT_TR_NOOP("Steps per micron"), 177, 243);
+  addLabel(QT_TR_NOOP("D calibratie"), 15, 264);
   QLineEdit* calD = addBox("TbxCalD", 75, 264, 90, false, &D::TbxCalD, true);
-  addLabel("Steps per micron", 176, 264);
-  addLabel("S calibratie", 16, 288);
+  addLabel(QT_TR_NOOP("Steps per micron"), 176, 264);
+  addLabel(QT_TR_NOOP("S calibratie"), 16, 288);
   QLineEdit* calS = addBox("TbxCalS", 75, 288, 89, false, &D::TbxCalS, true);
-  addLabel("Steps per micron", 177, 288);
+  addLabel(QT_TR_NOOP("Steps per micron"), 177, 288);
   connect(calY, &QLineEdit::textChanged, this, [this](const QString& text) {
     m_panel.TbxCalYChange(text.toStdString());
     afterEvent();
@@ -110,7 +110,7 @@ TFrmDiagnose::TFrmDiagnose(Panel& panel) : QWidget(nullptr, kBaseFlags), m_panel
     afterEvent();
   });
 
-  auto* opslaan = new QPushButton(QStringLiteral("Opslaan"), this);
+  auto* opslaan = new QPushButton(tr("Opslaan"), this);
   opslaan->setObjectName(QStringLiteral("ButtOpslaan"));
   opslaan->setGeometry(291, 261, 59, 27);
   opslaan->setFocusPolicy(Qt::NoFocus);
@@ -128,17 +128,17 @@ TFrmDiagnose::TFrmDiagnose(Panel& panel) : QWidget(nullptr, kBaseFlags), m_panel
   });
 
   // Hour meters, where the layout had an unused box.
-  addLabel("Uren aan", 17, 203);
+  addLabel(QT_TR_NOOP("Uren aan"), 17, 203);
   addBox("TbxUrenAan", 75, 200, 89, true, &D::TbxUrenAan);
-  addLabel("Link", 176, 203);
+  addLabel(QT_TR_NOOP("Link"), 176, 203);
   addBox("TbxUrenLink", 210, 200, 89, true, &D::TbxUrenLink);
-  addLabel("Spindel", 316, 203);
+  addLabel(QT_TR_NOOP("Spindel"), 316, 203);
   addBox("TbxUrenSpindel", 365, 200, 89, true, &D::TbxUrenSpindel);
-  addLabel("Voeding", 470, 203);
+  addLabel(QT_TR_NOOP("Voeding"), 470, 203);
   addBox("TbxUrenVoeding", 520, 200, 89, true, &D::TbxUrenVoeding);
 
   // The alarm history below the calibration, newest first.
-  addLabel("Alarmen", 17, 318);
+  addLabel(QT_TR_NOOP("Alarmen"), 17, 318);
   m_lbxAlarmen = new QListWidget(this);
   m_lbxAlarmen->setObjectName(QStringLiteral("LbxAlarmen"));
   m_lbxAlarmen->setGeometry(75, 316, 590, 70);
@@ -168,7 +168,9 @@ QLineEdit* TFrmDiagnose::addBox(const char* name, int left, int top, int width, 
 }
 
 void TFrmDiagnose::addLabel(const char* text, int left, int top, bool letter) {
-  auto* l = new QLabel(QString::fromLatin1(text), this);
+  // Words are marked where they are laid out; names and letters have no
+  // translation and stay as they are.
+  auto* l = new QLabel(tr(text), this);
   if (letter) {
     l->setFont(ArialPx(13, true));
     QPalette pal = l->palette();

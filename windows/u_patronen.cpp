@@ -17,8 +17,8 @@ QPushButton* Key(QWidget* parent, const char* name, QRect rect, int fontPx) {
   return b;
 }
 
-FieldBox* Field(QWidget* parent, const char* name, const char* caption, QRect rect) {
-  auto* f = new FieldBox(parent, QString::fromLatin1(caption));
+FieldBox* Field(QWidget* parent, const char* name, const QString& caption, QRect rect) {
+  auto* f = new FieldBox(parent, caption);
   f->setObjectName(QString::fromLatin1(name));
   f->setGeometry(rect);
   f->setFont(ArialPx(24, false));
@@ -43,7 +43,7 @@ TFrmGatencirkel::TFrmGatencirkel(Panel& panel) : QWidget(nullptr, kBaseFlags), m
   // The second touch of a quick pair is no second entry.
   auto field = [this](const char* name, const char* caption, QRect rect, ControlView G::*view,
                       void (Panel::*h)()) {
-    FieldBox* f = Field(this, name, caption, rect);
+    FieldBox* f = Field(this, name, tr(caption), rect);
     connect(&f->taps(), &TapSignals::clicked, this, [this, h] { forward(h); });
     m_bound.push_back({f, view, std::nullopt});
   };
@@ -55,15 +55,19 @@ TFrmGatencirkel::TFrmGatencirkel(Panel& panel) : QWidget(nullptr, kBaseFlags), m
     m_bound.push_back({t, view, std::nullopt});
   };
 
-  field("TbxDiameter", "Diameter", {3, 5, 103, 75}, &G::TbxDiameter, &Panel::TbxDiameterClick);
-  field("TbxMiddenX", "Midden X", {109, 5, 103, 75}, &G::TbxMiddenX, &Panel::TbxMiddenXClick);
-  field("TbxMiddenY", "Midden Y", {215, 5, 103, 75}, &G::TbxMiddenY, &Panel::TbxMiddenYClick);
-  field("TbxStartHoek", "Hoek 1", {321, 5, 103, 75}, &G::TbxStartHoek, &Panel::TbxStartHoekClick);
+  field("TbxDiameter", QT_TR_NOOP("Diameter"), {3, 5, 103, 75}, &G::TbxDiameter,
+        &Panel::TbxDiameterClick);
+  field("TbxMiddenX", QT_TR_NOOP("Midden X"), {109, 5, 103, 75}, &G::TbxMiddenX,
+        &Panel::TbxMiddenXClick);
+  field("TbxMiddenY", QT_TR_NOOP("Midden Y"), {215, 5, 103, 75}, &G::TbxMiddenY,
+        &Panel::TbxMiddenYClick);
+  field("TbxStartHoek", QT_TR_NOOP("Hoek 1"), {321, 5, 103, 75}, &G::TbxStartHoek,
+        &Panel::TbxStartHoekClick);
 
   key("ButtVorigGat", {5, 85, 75, 75}, 85, &G::ButtVorigGat, &Panel::ButtVorigGatClick);
   key("ButtVolgendGat", {88, 85, 75, 75}, 85, &G::ButtVolgendGat, &Panel::ButtVolgendGatClick);
   number("TbxGatNummer", {170, 85, 129, 74}, 67, &G::TbxGatNummer);
-  auto* van = new QLabel(QStringLiteral("van"), this);
+  auto* van = new QLabel(tr("van"), this);
   van->setObjectName(QStringLiteral("LabelVan"));
   van->setFont(ArialPx(21, true));
   QPalette white = van->palette();
@@ -105,12 +109,13 @@ TFrmDeling::TFrmDeling(Panel& panel) : QWidget(nullptr, kBaseFlags), m_panel(pan
   using D = DelingView;
   auto field = [this](const char* name, const char* caption, QRect rect, ControlView D::*view,
                       void (Panel::*h)()) {
-    FieldBox* f = Field(this, name, caption, rect);
+    FieldBox* f = Field(this, name, tr(caption), rect);
     connect(&f->taps(), &TapSignals::clicked, this, [this, h] { forward(h); });
     m_bound.push_back({f, view, std::nullopt});
   };
-  field("TbxBoog", "Boog", {3, 5, 103, 75}, &D::TbxBoog, &Panel::TbxBoogClick);
-  field("TbxBoogStart", "Start", {109, 5, 103, 75}, &D::TbxBoogStart, &Panel::TbxBoogStartClick);
+  field("TbxBoog", QT_TR_NOOP("Boog"), {3, 5, 103, 75}, &D::TbxBoog, &Panel::TbxBoogClick);
+  field("TbxBoogStart", QT_TR_NOOP("Start"), {109, 5, 103, 75}, &D::TbxBoogStart,
+        &Panel::TbxBoogStartClick);
   QPushButton* klaar = Key(this, "ButtBoogKlaar", {348, 5, 75, 75}, 21);
   connect(klaar, &QPushButton::clicked, this, [this] { forward(&Panel::ButtBoogKlaarClick); });
   m_bound.push_back({klaar, &D::ButtBoogKlaar, std::nullopt});

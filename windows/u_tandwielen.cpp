@@ -40,7 +40,7 @@ TFrmTandwielen::TFrmTandwielen(Panel& panel) : QWidget(nullptr, kBaseFlags), m_p
   connect(&toothTaps, &TapSignals::clicked, this, [this] { forward(&Panel::TbxTandTeMakenClick); });
   connect(&toothTaps, &TapSignals::doubleClicked, this,
           [this] { forward(&Panel::TbxTandTeMakenDblClick); });
-  auto* van = new QLabel(QStringLiteral("van"), this);
+  auto* van = new QLabel(tr("van"), this);
   van->setObjectName(QStringLiteral("Label1"));
   van->setFont(ArialPx(21, true));
   QPalette white = van->palette();

@@ -46,24 +46,34 @@ void ValueText::paintEvent(QPaintEvent* e) {
   m_fromGlyphs = layOut();
   if (!m_fromGlyphs) {
     QLabel::paintEvent(e);
+    paintMark(e->region());
     return;
   }
-  QPainter p(this);
-  const QRect area = e->rect();
-  if (m_layout.clipped) p.setClipRect(m_layout.contents);
-  for (const Placed& g : m_layout.placed)
-    if (!g.glyph.image.isNull() && area.intersects(g.rect()) &&
-        (!m_layout.clipped || m_layout.contents.contains(g.rect())))
-      p.drawImage(g.at, g.glyph.image);
-  if (m_layout.cut.empty()) return;
-  p.setPen(palette().color(foregroundRole()));
-  for (const Cut& c : m_layout.cut) {
-    QGlyphRun run;
-    run.setRawFont(c.font);
-    run.setGlyphIndexes({c.index});
-    run.setPositions({c.at});
-    p.drawGlyphRun(QPointF(0, 0), run);
+  {
+    QPainter p(this);
+    const QRect area = e->rect();
+    if (m_layout.clipped) p.setClipRect(m_layout.contents);
+    for (const Placed& g : m_layout.placed)
+      if (!g.glyph.image.isNull() && area.intersects(g.rect()) &&
+          (!m_layout.clipped || m_layout.contents.contains(g.rect())))
+        p.drawImage(g.at, g.glyph.image);
+    p.setPen(palette().color(foregroundRole()));
+    for (const Cut& c : m_layout.cut) {
+      QGlyphRun run;
+      run.setRawFont(c.font);
+      run.setGlyphIndexes({c.index});
+      run.setPositions({c.at});
+      p.drawGlyphRun(QPointF(0, 0), run);
+    }
   }
+  paintMark(e->region());
+}
+
+void ValueText::paintMark(const QRegion& area) {
+  const QRegion mark = markRegion() & area;
+  if (mark.isEmpty()) return;
+  QPainter p(this);
+  for (const QRect& r : mark) p.fillRect(r, markColour());
 }
 
 void ValueText::paintOnScreen(const QRegion& region) {
@@ -92,7 +102,9 @@ void ValueText::paintOnScreen(const QRegion& region) {
     return;
   }
   const QRect area = region.boundingRect();
-  QRegion bare = region;
+  // The mark goes last, over whatever it covers, as in a paint through Qt.
+  const QRegion mark = markRegion() & region;
+  QRegion bare = region - mark;
   for (const Placed& g : m_layout.placed)
     if (!g.glyph.image.isNull() && (!m_layout.clipped || m_layout.contents.contains(g.rect())))
       bare -= g.rect();
@@ -100,6 +112,7 @@ void ValueText::paintOnScreen(const QRegion& region) {
   for (const Placed& g : m_layout.placed)
     if (!g.glyph.image.isNull() && (!m_layout.clipped || m_layout.contents.contains(g.rect())))
       m_x->copy(window, g.key, g.glyph.image, g.at, area);
+  if (!mark.isEmpty()) m_x->fillRegion(window, markColour().rgba(), mark);
 }
 
 void ValueText::putAsPainted() {

@@ -91,6 +91,8 @@ class ValueText : public StaticText {
   bool layOut();
   // Into the box's own X window (x_glyphs.h).
   void paintOnScreen(const QRegion& region);
+  // The cue mark over what was painted through Qt.
+  void paintMark(const QRegion& area);
   void putAsPainted();
   QRegion m_asPainted;  // to put once Qt can render it
   QRect m_drawn;

@@ -4,13 +4,16 @@
 #include <QApplication>
 #include <QGroupBox>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPalette>
 #include <QStyle>
 #include <QStyleHints>
 #include <QStyleOption>
 #include <QWindow>
+#include <cmath>
 
+#include "panel/shown_text.h"
 #include "windows/value_text.h"
 
 QFont ArialPx(int pixels, bool bold) {
@@ -65,6 +68,53 @@ TapLabel::TapLabel(QWidget* parent) : TappableWidget(parent) {
   setAutoFillBackground(true);
   setTextFormat(Qt::PlainText);
   setFocusPolicy(Qt::NoFocus);
+}
+
+void TapLabel::setMark(Mark mark) {
+  if (mark == m_mark) return;
+  m_mark = mark;
+  update();
+}
+
+void TapLabel::paintEvent(QPaintEvent* e) {
+  QLabel::paintEvent(e);
+  if (m_mark == Mark::None) return;
+  QPainter p(this);
+  p.setClipRegion(e->region());
+  for (const QRect& r : markRegion()) p.fillRect(r, markColour());
+}
+
+QRegion TapLabel::markRegion() const {
+  if (m_mark == Mark::None) return {};
+  const int w = width(), h = height(), k = kMarkWidth;
+  const QRegion band = QRegion(rect()) - QRegion(rect().adjusted(k, k, -k, -k));
+  if (m_mark == Mark::Frame) return band;
+  // Dashes from each corner along both edges, so that the corners are
+  // always drawn and the pattern reads the same on every edge.
+  QRegion dashes;
+  for (int x = 0; x < w; x += kDash + kGap) {
+    dashes += QRect(x, 0, kDash, k);
+    dashes += QRect(w - x - kDash, h - k, kDash, k);
+  }
+  for (int y = 0; y < h; y += kDash + kGap) {
+    dashes += QRect(0, h - y - kDash, k, kDash);
+    dashes += QRect(w - k, y, k, kDash);
+  }
+  return dashes & band;
+}
+
+QColor TapLabel::markColour() const {
+  // White or black, whichever stands out more from the face in lightness
+  // (WCAG's contrast): white on the value boxes' black, black on the keys.
+  const auto linear = [](int c) {
+    const double v = c / 255.0;
+    return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+  };
+  const QColor face = palette().color(backgroundRole());
+  const double lightness =
+      0.2126 * linear(face.red()) + 0.7152 * linear(face.green()) + 0.0722 * linear(face.blue());
+  return (1.05 / (lightness + 0.05) > (lightness + 0.05) / 0.05) ? QColor(Qt::white)
+                                                                 : QColor(Qt::black);
 }
 
 TouchLabel::TouchLabel(QWidget* parent, Placement placement, bool wordWrap) : TapLabel(parent) {
@@ -167,7 +217,9 @@ void SetColours(QWidget* w, const Color& bg, const Color& fg) {
 }  // namespace
 
 void ShowControl(QWidget* w, const ControlView& now, const ControlView* before) {
-  if (!before || before->text != now.text) SetText(w, QString::fromStdString(now.text));
+  if (!before || before->text != now.text)
+    SetText(w,
+            qobject_cast<ValueText*>(w) ? QString::fromStdString(now.text) : ShownText(now.text));
   if (!before || before->bg != now.bg || before->fg != now.fg) SetColours(w, now.bg, now.fg);
   if (!before || before->enabled != now.enabled) w->setEnabled(now.enabled);
   if (!before || before->cursorHidden != now.cursorHidden) ShowCursor(w, now.cursorHidden);
@@ -175,8 +227,7 @@ void ShowControl(QWidget* w, const ControlView& now, const ControlView* before) 
 
 void ShowWindow(QWidget* w, Qt::WindowFlags baseFlags, const WindowView& now,
                 const WindowView* before) {
-  if (!before || before->caption != now.caption)
-    w->setWindowTitle(QString::fromStdString(now.caption));
+  if (!before || before->caption != now.caption) w->setWindowTitle(ShownText(now.caption));
 
   const Qt::WindowFlags wanted =
       baseFlags | (now.style == WindowStyle::Normal ? Qt::WindowFlags{} : Qt::WindowStaysOnTopHint);

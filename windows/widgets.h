@@ -8,8 +8,10 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPoint>
+#include <QRegion>
 #include <QWidget>
 
+#include "panel/cue.h"
 #include "panel/panel_view.h"
 
 // The touch windows (all but the diagnose window): no frame, no keyboard
@@ -89,11 +91,29 @@ class TappableWidget : public Widget, public Tappable {
   void mouseDoubleClickEvent(QMouseEvent* e) override { taps().tap(e); }
 };
 
-// Opaque text field that reacts to taps.
+// Opaque text field that reacts to taps. It may carry a cue mark
+// (panel/cue.h): a frame just inside its edge, white on a dark face and
+// black on a light one, drawn over the face; the captions and digits of
+// the controls that carry one keep clear of that band.
 class TapLabel : public TappableWidget<QLabel> {
   Q_OBJECT
  public:
   explicit TapLabel(QWidget* parent);
+
+  static constexpr int kMarkWidth = 4;
+  // The dashed frame: dashes and gaps along each edge, from its corners.
+  static constexpr int kDash = 12, kGap = 8;
+  void setMark(Mark mark);
+  Mark mark() const { return m_mark; }
+
+ protected:
+  void paintEvent(QPaintEvent* e) override;
+  // Where the mark lies, empty without one; and its colour.
+  QRegion markRegion() const;
+  QColor markColour() const;
+
+ private:
+  Mark m_mark = Mark::None;
 };
 
 // A touch key: text centred horizontally, at the top or centred vertically.
@@ -149,14 +169,15 @@ class ErrorLine : public TappableWidget<QLineEdit> {
 
 // Draws `now` onto a control, touching only what differs from `before`
 // (everything when `before` is null). Text goes to labels, line edits,
-// buttons and group-box titles; colours to the roles that widget paints
-// with. The disabled text colour stays the style's, so disabled controls
-// get Qt's standard disabled look.
+// buttons and group-box titles, in the panel's language (ShownText; a value
+// box's digits as they are); colours to the roles that widget paints with.
+// The disabled text colour stays the style's, so disabled controls get Qt's
+// standard disabled look.
 void ShowControl(QWidget* w, const ControlView& now, const ControlView* before);
 
-// Places, titles, styles and shows or hides a top-level window as `now`
-// says, touching only what differs from `before`. `baseFlags` are the
-// window's flags without the stay-on-top hint.
+// Places, titles (in the panel's language), styles and shows or hides a
+// top-level window as `now` says, touching only what differs from `before`.
+// `baseFlags` are the window's flags without the stay-on-top hint.
 void ShowWindow(QWidget* w, Qt::WindowFlags baseFlags, const WindowView& now,
                 const WindowView* before);
 

@@ -79,3 +79,13 @@ TEST(CommandLine, UsageNamesArgumentsFilesAndEverySettingsKey) {
         << name;
   }
 }
+
+TEST(CommandLine, UsageNamesThePanelKeys) {
+  const std::string usage = UsageText();
+  EXPECT_NE(usage.find("[Panel]"), std::string::npos);
+  for (const SettingsKey& key : KnownPanelKeys()) {
+    const std::string name = key.name;
+    EXPECT_NE(usage.find("    " + name.substr(name.find('/') + 1) + " "), std::string::npos)
+        << name;
+  }
+}

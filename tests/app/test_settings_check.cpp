@@ -221,3 +221,53 @@ TEST(SettingsCheck, TheProgramChecksWithoutADisplay) {
     EXPECT_EQ(p.readAllStandardError().toStdString(), "") << label;
   }
 }
+
+// [Panel]: the language and the cue as the panel takes them, and a
+// language whose translation file the panel would not find is a language
+// it would not show.
+TEST(SettingsCheck, PanelKeysAndTheTranslationFile) {
+  QTemporaryDir work, installed;
+  WriteFile(installed.filePath("tarnex_de.qm"), "");
+  const FileLookup lookup{work.path().toStdString(), {}, installed.path().toStdString()};
+  const struct {
+    const char* ini;
+    int exitCode;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"[Link]\nControllerIP=127.0.0.1\n",
+       0,
+       {"Panel/Language    = nl (default)", "Panel/Cue         = colour (default)"}},
+      {"[Panel]\nLanguage=de\nCue=shape\n",
+       0,
+       {"Panel/Language    = de (file)", "Panel/Cue         = shape (file)", "OK: "}},
+      {"[Panel]\nLanguage=en\n",
+       1,
+       {"warning: Panel/Language=\"en\" not used: no tarnex_en.qm in the working folder or " +
+            installed.path().toStdString() + "; nl kept",
+        "Panel/Language    = nl (default; the file's value is not used)", "Not OK: 1 line"}},
+      {"[Panel]\nLanguage=fr\nCue=frames\n",
+       1,
+       {"warning: Panel/Language=\"fr\" not used: not one of nl, en, de; nl kept",
+        "warning: Panel/Cue=\"frames\" not used: not one of colour, shape; colour kept",
+        "Panel/Cue         = colour (default; the file's value is not used)", "Not OK: 2 lines"}},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ini);
+    // A file of its own each: QSettings keeps what it read of a path.
+    const QString path = work.filePath(QString("case%1.ini").arg(++n));
+    WriteFile(path, c.ini);
+    const SettingsCheck check = CheckSettings(path.toStdString(), lookup, "panel-7");
+    EXPECT_EQ(check.exitCode, c.exitCode) << check.text;
+    for (const std::string& line : c.lines)
+      EXPECT_TRUE(HasLine(check.text, line)) << line << "\n" << check.text;
+  }
+  // The working folder's own file comes first, as for the pictures.
+  WriteFile(work.filePath("tarnex_en.qm"), "");
+  WriteFile(work.filePath("Tarnex.ini"), "[Panel]\nLanguage=en\n");
+  StartSettings settings = ReadStartSettings(work.filePath("Tarnex.ini").toStdString(), "panel-7");
+  const std::optional<LocatedFile> file = FindTranslation(settings, lookup);
+  ASSERT_TRUE(file);
+  EXPECT_EQ(file->path, work.filePath("tarnex_en.qm").toStdString());
+  EXPECT_EQ(settings.panel.Language, PanelLanguage::English);
+}

@@ -324,4 +324,66 @@ TEST_F(ProgramTest, StartUpReportSaysWhatThePanelUses) {
   }
 }
 
+// [Panel]: the start-up report says the language and the cue the screen
+// shows, with the translation file it took; a language without its file,
+// or one the panel does not know, gets one line saying so and Dutch.
+TEST_F(ProgramTest, ReportsTheScreensLanguageAndCue) {
+  const QString built = QString::fromUtf8(TARNEX_QM_DIR);
+  QTemporaryDir root;  // nothing installed
+  const struct {
+    const char* panel;  // the [Panel] section
+    const char* file;   // a translation file in the working folder: "" none, "bad" garbage
+    std::vector<std::string> lines;  // "%" stands for the working folder
+  } cases[] = {
+      {"", "", {"screen: language nl, cue colour"}},
+      {"[Panel]\nLanguage=de\nCue=shape\n",
+       "tarnex_de.qm",
+       {"screen: language de (%/tarnex_de.qm), cue shape"}},
+      {"[Panel]\nLanguage=en\n",
+       "",
+       {"Panel/Language=\"en\" not used: no tarnex_en.qm in the working folder or ",
+        "screen: language nl, cue colour"}},
+      {"[Panel]\nLanguage=fr\nCue=shape\n",
+       "",
+       {"Panel/Language=\"fr\" not used: not one of nl, en, de; nl kept",
+        "screen: language nl, cue shape"}},
+      {"[Panel]\nLanguage=de\n",
+       "bad",
+       {"Panel/Language=\"de\" not used: cannot load %/tarnex_de.qm; nl kept",
+        "screen: language nl, cue colour"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.panel);
+    QFile::remove(dir.filePath("tarnex_de.qm"));
+    writeIni();
+    {
+      QFile ini(dir.filePath("Tarnex.ini"));
+      ASSERT_TRUE(ini.open(QIODevice::Append));
+      ini.write(c.panel);
+    }
+    if (std::string(c.file) == "bad") {
+      QFile bad(dir.filePath("tarnex_de.qm"));
+      ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+      bad.write("not a translation");
+    } else if (*c.file) {
+      ASSERT_TRUE(QFile::copy(built + "/" + c.file, dir.filePath(c.file)));
+    }
+    QProcessEnvironment env = offscreen();
+    env.insert("TARNEX_ROOT", root.path());
+    startProgram(env);
+    ASSERT_GE(frames(1).size(), 1u);
+    ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
+    ASSERT_TRUE(program.waitForFinished(10000));
+    const std::string err = program.readAllStandardError().toStdString();
+    for (std::string line : c.lines) {
+      if (const auto at = line.find('%'); at != std::string::npos)
+        line.replace(at, 1, dir.path().toStdString());
+      EXPECT_NE(err.find(line), std::string::npos) << line << "\n" << err;
+    }
+    // A warning only where a line of the case says why.
+    EXPECT_EQ(err.find(" not used: ") != std::string::npos, c.lines.size() > 1) << err;
+    controller.take(0, 0);
+  }
+}
+
 }  // namespace

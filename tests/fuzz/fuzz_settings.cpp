@@ -1,11 +1,12 @@
 // Tarnex.ini as read at start: any bytes in the file give addresses the
 // status filter can compare with and ports the sockets can take, or the
-// built-in defaults.
+// built-in defaults; and a language and cue the panel has.
 #include <QHostAddress>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "fuzz_support.h"
 #include "link/settings.h"
@@ -42,10 +43,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const LinkSettings defaults;
   const LinkSettings s = LoadLinkSettings(ini);
+  std::vector<std::string> report;
+  const PanelSettings panel = LoadPanelSettings(ini, &report);
   std::remove(ini.c_str());
   CheckAddress(s.ControllerIP, defaults.ControllerIP);
   CheckAddress(s.AlternateIP, defaults.AlternateIP);
   FUZZ_CHECK(s.RemotePort != 0);
+  // [Panel]: one of its values, and a line at most for each of its keys.
+  FUZZ_CHECK(panel.Language == PanelLanguage::Dutch || panel.Language == PanelLanguage::English ||
+             panel.Language == PanelLanguage::German);
+  FUZZ_CHECK(panel.cue == Cue::Colour || panel.cue == Cue::Shape);
+  FUZZ_CHECK(report.size() <= 2);
+  for (const std::string& line : report) FUZZ_CHECK(line.rfind("Panel/", 0) == 0);
 
   // The address grammar on the raw text as well, a line at a time.
   CheckCanonical(std::string(text.substr(0, text.find('\n'))));

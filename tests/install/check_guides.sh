@@ -19,9 +19,25 @@ set -euo pipefail
 src=$(cd "$1" && pwd)
 guide=${2:-$src/docs/operator.md}
 [[ -r $guide ]] || { echo "check_guides: no guide at $guide" >&2; exit 1; }
-cd "$src"
 code_dirs=(app windows panel entry machine link)
 views=panel/panel_view.h
+
+# The code as the extractors read it: the marks lupdate reads taken off
+# the texts (QT_TRANSLATE_NOOP("Panel", "Uit") reads "Uit", tr("Terug")
+# reads QStringLiteral("Terug")), and a text the formatter moved to the next
+# line after "{" or "= " joined to it, so that a marked text counts like any
+# other.
+plain=$(mktemp -d)
+trap 'rm -rf "$plain"' EXIT
+for dir in "${code_dirs[@]}"; do
+  (cd "$src" && find "$dir" -name '*.h' -o -name '*.cpp') | while IFS= read -r file; do
+    mkdir -p "$plain/$(dirname "$file")"
+    sed -E 's/QT_TRANSLATE_NOOP\("[^"]*", ("[^"]*")\)/\1/g; s/QT_TR_NOOP\(("[^"]*")\)/\1/g;
+            s/\btr\(("[^"]*")\)/QStringLiteral(\1)/g' "$src/$file" |
+      perl -0pe 's/([{=])[ \t]*\n[ \t]*"/$1 eq "{" ? "{\"" : "= \""/ge' >"$plain/$file"
+  done
+done
+cd "$plain"
 
 # The string literals a function returns, by name: its body runs from the
 # line that defines it to the first closing brace in the first column.

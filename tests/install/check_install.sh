@@ -18,6 +18,8 @@ expected=$(sort <<LIST
 644 $assets/sp_red.bmp
 644 $assets/click.mp3
 644 $assets/ding.mp3
+644 $assets/tarnex_en.qm
+644 $assets/tarnex_de.qm
 644 $mandir/man1/tarnex.1
 644 $mandir/man1/tarnex-sim.1
 644 $datadir/applications/tarnex.desktop

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Every settings key the panel knows (KnownSettingsKeys in link/settings.cpp)
-# has its row in the technician's guide, as "[Section] Key".
+# Every settings key the panel knows (KnownSettingsKeys and KnownPanelKeys
+# in link/settings.cpp) has its row in the technician's guide, as
+# "[Section] Key".
 set -euo pipefail
 here=$(cd "$(dirname "$0")/../.." && pwd)
 doc=$here/docs/panel-pc.md
-keys=$(sed -n '/KnownSettingsKeys() {/,/^}/p' "$here/link/settings.cpp" |
+keys=$(sed -n -e '/KnownSettingsKeys() {/,/^}/p' -e '/KnownPanelKeys() {/,/^}/p' "$here/link/settings.cpp" |
   grep -oE '\{"[A-Za-z]+/[A-Za-z]+"' | tr -d '{"')
 [ "$(wc -w <<<"$keys")" -ge 4 ] || { echo "no settings keys found in link/settings.cpp" >&2; exit 1; }
 missing=0

@@ -202,3 +202,68 @@ TEST(LinkSettings, ReportNamesAFolderAndAnUnreadableFile) {
   });
   EXPECT_EQ(said, 0);
 }
+
+// [Panel] Language and Cue: each accepted value, case and blanks aside;
+// anything else, an empty value too, keeps Dutch and the colours with one
+// report line naming the value and what is kept.
+TEST(PanelSettings, LanguageAndCueEachValueAndTheRest) {
+  const struct {
+    const char* ini;
+    PanelLanguage language;
+    Cue cue;
+    std::vector<std::string> report;
+  } cases[] = {
+      {"[Link]\nControllerIP=127.0.0.1\n", PanelLanguage::Dutch, Cue::Colour, {}},
+      {"[Panel]\nLanguage=nl\nCue=colour\n", PanelLanguage::Dutch, Cue::Colour, {}},
+      {"[Panel]\nLanguage=en\n", PanelLanguage::English, Cue::Colour, {}},
+      {"[Panel]\nLanguage= DE \nCue=Shape\n", PanelLanguage::German, Cue::Shape, {}},
+      {"[Panel]\nCue=shape\n", PanelLanguage::Dutch, Cue::Shape, {}},
+      {"[Panel]\nLanguage=fr\n",
+       PanelLanguage::Dutch,
+       Cue::Colour,
+       {"Panel/Language=\"fr\" not used: not one of nl, en, de; nl kept"}},
+      {"[Panel]\nLanguage=\nCue=color\n",
+       PanelLanguage::Dutch,
+       Cue::Colour,
+       {"Panel/Language=\"\" not used: not one of nl, en, de; nl kept",
+        "Panel/Cue=\"color\" not used: not one of colour, shape; colour kept"}},
+      {"[Panel]\nLanguage=english\nCue=frames\n",
+       PanelLanguage::Dutch,
+       Cue::Colour,
+       {"Panel/Language=\"english\" not used: not one of nl, en, de; nl kept",
+        "Panel/Cue=\"frames\" not used: not one of colour, shape; colour kept"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ini);
+    QTemporaryDir dir;
+    std::vector<std::string> report;
+    const PanelSettings s = LoadPanelSettings(WriteIni(dir, c.ini), &report);
+    EXPECT_EQ(s.Language, c.language);
+    EXPECT_EQ(s.cue, c.cue);
+    EXPECT_EQ(report, c.report);
+  }
+  std::vector<std::string> report;
+  const PanelSettings none = LoadPanelSettings("/nonexistent/Tarnex.ini", &report);
+  EXPECT_EQ(none.Language, PanelLanguage::Dutch);
+  EXPECT_EQ(none.cue, Cue::Colour);
+  EXPECT_TRUE(report.empty());
+}
+
+// The [Panel] keys are known: the start-up report calls neither unknown,
+// but a misspelt one is, with a hint.
+TEST(PanelSettings, PanelKeysAreKnownAndMisspeltOnesAreNamed) {
+  QTemporaryDir dir;
+  std::vector<std::string> report;
+  LoadLinkSettings(WriteIni(dir, "Cue=shape\n[Panel]\nLanguage=de\nCue=shape\nlanguage=en\n"),
+                   &report);
+  ASSERT_EQ(report.size(), 3u);
+  EXPECT_EQ(report[1], "Cue=\"shape\" not used: unknown key (it belongs in [Panel] as Cue)");
+  EXPECT_EQ(report[2],
+            "Panel/language=\"en\" not used: unknown key (section and key names are "
+            "case-sensitive: Panel/Language)");
+  for (const char* key : {"Panel/Language", "Panel/Cue"})
+    EXPECT_EQ(std::count_if(KnownPanelKeys().begin(), KnownPanelKeys().end(),
+                            [&](const SettingsKey& k) { return std::string(k.name) == key; }),
+              1)
+        << key;
+}

@@ -105,3 +105,25 @@ TEST_F(ScreenTest, EveryWindowShowsOnTheScreenWhatItDraws) {
   doubleTap("TbxPreview");
   expectOnScreen(diagnose.get(), "the diagnose window");
 }
+
+// The cue "shape": the value boxes draw their frames into their own X
+// windows, beside the glyphs the server copies; the screen must show what
+// Qt's own paint of the window draws, through every change of a frame and
+// of the digits inside one.
+TEST_F(ScreenTest, TheCueFramesShowOnTheScreenAsDrawn) {
+  start();
+  main->setCue(Cue::Shape);
+  expectOnScreen(main.get(), "stale positions: dashed frames");
+  statusFrame();
+  expectOnScreen(main.get(), "X active");
+  tap("TbxYval");
+  StatusFrame f;
+  f.y = 12345;
+  statusFrame(f);
+  expectOnScreen(main.get(), "Y active, its digits changed inside the frame");
+  tap("ButtVoedingMode");  // Num: Abs and Rel open
+  tap("ButtSave");         // the slot keys awaited
+  expectOnScreen(main.get(), "the keys' frames");
+  main->setCue(Cue::Colour);
+  expectOnScreen(main.get(), "the frames gone again");
+}
