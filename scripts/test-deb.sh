@@ -127,7 +127,7 @@ link_block "$scratch/postinst" >"$scratch/link_ini.sh"
 [ -s "$scratch/link_ini.sh" ] && [ "$(link_block "$scratch/config")" = "$(cat "$scratch/link_ini.sh")" ] ||
   fail "tarnex-kiosk's config and postinst read Tarnex.ini differently"
 link_ini() { sh -c '. "$0"; link_ini "$@"' "$scratch/link_ini.sh" "$@"; }
-for pair in "127.0.0.1 127.0.0.1" "127.000.000.001 127.0.0.1" " 10.1.2.3 10.1.2.3" \
+for pair in "127.0.0.1 127.0.0.1" "127.000.000.001 127.0.0.1" " 127.1.2.3 127.1.2.3" \
   "256.0.0.1 -" "1.2.3 -" "1.2.3.4.5 -" "1.2.3.4:8888 -" "panel.lan -" "0001.2.3.4 -"; do
   text=${pair% *}
   want=${pair##* }
