@@ -27,7 +27,7 @@ TFrmTarnex::TFrmTarnex(Panel& panel, TFrmTandwielen& tandwielen, TFrmDiagnose& d
   m_gatencirkel->afterEvent = [this] { redrawAll(); };
   m_deling->afterEvent = [this] { redrawAll(); };
   m_frameTimer.setSingleShot(true);
-  connect(&m_frameTimer, &QTimer::timeout, this, &TFrmTarnex::redrawAll);
+  connect(&m_frameTimer, &QTimer::timeout, this, &TFrmTarnex::frameTimerTimeout);
 
   m_timerSendMessage.setInterval(50);
   m_timerSendMessage.setTimerType(Qt::PreciseTimer);  // the controller expects a steady 50 ms
@@ -263,7 +263,7 @@ void TFrmTarnex::TimerSendMessageTimer() {
   m_inTick = true;
   m_panel.TimerSendMessageTimer();
   m_inTick = false;
-  requestRedraw();
+  redrawInTime(true);
 }
 void TFrmTarnex::TimerBlinkTimer() {
   m_panel.TimerBlinkTimer();
@@ -288,14 +288,27 @@ void TFrmTarnex::UdpRcvError(const std::string& msg) {
   requestRedraw();
 }
 
-void TFrmTarnex::requestRedraw() {
+void TFrmTarnex::requestRedraw() { redrawInTime(false); }
+
+void TFrmTarnex::redrawInTime(bool frameJustSent) {
   if (m_inTick || m_frameTimer.isActive()) return;
   if (onScreen()) return;
+  if (!frameJustSent && tickDueSoon()) return;  // the tick redraws once its frame is out
   const qint64 since = m_sinceRedraw.isValid() ? m_sinceRedraw.elapsed() : m_frameInterval;
   if (since >= m_frameInterval)
     redrawAll();
   else
     m_frameTimer.start(static_cast<int>(m_frameInterval - since));
+}
+
+bool TFrmTarnex::tickDueSoon() const {
+  if (!m_timerSendMessage.isActive()) return false;
+  const int due = m_timerSendMessage.remainingTime();
+  return due >= 0 && due < m_tickRoom;
+}
+
+void TFrmTarnex::frameTimerTimeout() {
+  if (!tickDueSoon()) redrawAll();
 }
 
 bool TFrmTarnex::onScreen() const {

@@ -57,9 +57,14 @@ class TFrmTarnex : public QWidget {
   TFrmDeling& deling() { return *m_deling; }
 
   static constexpr int kFrameIntervalMs = 20;
+  // A redraw and the paint it leads to take a few ms, more on a busy
+  // machine: none starts this close to a due command frame, which then
+  // goes out first and redraws right after.
+  static constexpr int kTickRoomMs = 12;
   // A redraw within the display interval; none when the view is as drawn.
   void requestRedraw();
   void setFrameInterval(int ms) { m_frameInterval = ms; }
+  void setTickRoom(int ms) { m_tickRoom = ms; }
   bool redrawPending() const { return m_frameTimer.isActive(); }
   int redrawCount() const { return m_redraws; }
 
@@ -138,10 +143,15 @@ class TFrmTarnex : public QWidget {
 
   // Whether everything a redraw would show is on screen already.
   bool onScreen() const;
+  // Whether the command frame falls due before a redraw would be done.
+  bool tickDueSoon() const;
+  void redrawInTime(bool frameJustSent);
+  void frameTimerTimeout();
 
   QTimer m_frameTimer;
   QElapsedTimer m_sinceRedraw;
   int m_frameInterval = kFrameIntervalMs;
+  int m_tickRoom = kTickRoomMs;
   int m_redraws = 0;
   bool m_inTick = false;  // no redraw halfway through the command tick
   std::optional<PanelView> m_drawnView;

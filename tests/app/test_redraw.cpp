@@ -102,3 +102,28 @@ TEST_F(UiTest, TicksWhileTheServiceWindowIsHiddenDrawNothingUntilItOpens) {
   EXPECT_EQ(main->redrawCount(), shown + 1);
   EXPECT_EQ(text("TbxMsgOutCnt"), QString::fromStdString(panel->view().diagnose.TbxMsgOutCnt));
 }
+
+TEST_F(UiTest, NoRedrawStartsJustBeforeTheCommandFrameWhichRedrawsOnceItIsOut) {
+  start();
+  main->startTimers();
+  main->setFrameInterval(0);
+  main->setTickRoom(1000);  // the tick is always "due soon"
+  main->redrawAll();
+  const int count = main->redrawCount();
+  const std::size_t sent = link.sent.size();
+
+  main->UdpRcvReceive(Frame(7000), "127.0.0.1", true);
+  EXPECT_EQ(panel->state().Xval, 7000);
+  EXPECT_EQ(main->redrawCount(), count);
+  EXPECT_EQ(text("TbxXval"), "+000.000");
+
+  main->TimerSendMessageTimer();
+  EXPECT_EQ(link.sent.size(), sent + 1);
+  EXPECT_EQ(main->redrawCount(), count + 1);
+  EXPECT_EQ(text("TbxXval"), "+007.000");
+
+  main->setTickRoom(0);  // far from the tick, a frame is drawn at once
+  main->UdpRcvReceive(Frame(8000), "127.0.0.1", true);
+  EXPECT_EQ(main->redrawCount(), count + 2);
+  EXPECT_EQ(text("TbxXval"), "+008.000");
+}

@@ -40,13 +40,15 @@ inline void RemoveScratchFolder() {
   rmdir(folder.c_str());
 }
 
-// A folder of its own under /tmp for this run, removed with what is in it
+// A folder of its own under $TMPDIR (or /tmp) for this run, removed with what is in it
 // when the run ends.
 inline const std::string& ScratchFolder() {
   std::string& path = ScratchPath();
   if (path.empty()) {
-    char folder[] = "/tmp/tarnex-fuzz-XXXXXX";
-    if (mkdtemp(folder) == nullptr) std::abort();
+    // TMPDIR may name a memory file system: the panel's saves sync to disk.
+    const char* tmp = std::getenv("TMPDIR");
+    std::string folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/tarnex-fuzz-XXXXXX";
+    if (mkdtemp(folder.data()) == nullptr) std::abort();
     path = folder;
     std::atexit(RemoveScratchFolder);
   }
