@@ -2,8 +2,8 @@
 
 #include <iterator>
 
+#include "core/u_panel.h"
 #include "link/settings.h"
-#include "panel/u_panel.h"
 
 CommandLineChoice ParseCommandLine(const std::vector<std::string>& args) {
   for (auto arg = args.begin(); arg != args.end(); ++arg) {

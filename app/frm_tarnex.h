@@ -49,7 +49,7 @@ class TFrmTarnex : public QWidget {
 
   // How the active axis, the Abs/Rel choice, the slot keys and stale
   // positions stand out ([Panel] Cue): by colour alone, as by default, or
-  // with frames as well (panel/cue.h).
+  // with frames as well (core/cue.h).
   void setCue(Cue cue);
 
   // The hole circle and the gear strip's arc window, hidden until opened.

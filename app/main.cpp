@@ -31,7 +31,6 @@
 #include "util/file_lookup.h"
 #include "util/qt_messages.h"
 #include "util/quit_signals.h"
-#include "util/service_notify.h"
 #include "util/standard_fds.h"
 #include "util/version_text.h"
 #include "windows/u_diagnose.h"
@@ -46,20 +45,6 @@ class AppProcess : public ProcessControl {
     QThread::msleep(static_cast<unsigned long>(milliseconds));
   }
   void Terminate(int exitCode) override { QCoreApplication::exit(exitCode); }
-};
-
-// The command tick sends every frame through here, on the GUI thread: the
-// first one out tells systemd the panel is ready, the later ones pet its
-// watchdog, so a hung GUI thread gets the kiosk restarted.
-class TickLink : public UdpLink {
- public:
-  void SendMessage(const std::string& frame) override {
-    UdpLink::SendMessage(frame);
-    m_notifier.commandSent(ServiceNotifier::Clock::now());
-  }
-
- private:
-  ServiceNotifier m_notifier;
 };
 
 bool HasEnv(const char* name) {
@@ -159,7 +144,8 @@ int main(int argc, char** argv) {
   // The controller is on the machine's own network: no proxy to look up
   // (the system's lookup starts a thread and loads its modules).
   QNetworkProxyFactory::setUseSystemConfiguration(false);
-  TickLink link;
+  UdpLink link;
+  link.tellServiceManager();
   PanelSound sound(files);
   AppProcess process;
   // Hour meters and alarm history reach the disk from a thread of their

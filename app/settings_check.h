@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "core/ports.h"
 #include "link/settings.h"
 #include "mqtt/mqtt_settings.h"
-#include "panel/ports.h"
 #include "util/file_lookup.h"
 
 struct StartSettings {

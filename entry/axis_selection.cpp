@@ -1,58 +1,35 @@
 // Active axis, absolute and relative targets, zeroing, and the two windows
 // that open from the value boxes.
-#include "panel/modes.h"
-#include "panel/panel.h"
+#include "core/modes.h"
+#include "entry/entry_handlers.h"
 #include "util/number_text.h"
 
-void Panel::SelectAxis(t_Axis Axis) {
-  if (AxisSelectionBlocked(s, Axis)) return Sound_Ding();
-  Sound_Click();
-  activateAxis(Axis);
-}
-
-void Panel::activateAxis(t_Axis Axis) {
-  s.ActieveAs = Axis;
-  PaintValueBoxes();
-  v.main.TbxPreview.text = FormatS33(s.InvoerGetal);
-  if (Axis != s.PrevAxis) {
-    HighlightAbsRel(true);
-    s.PrevAxis = Axis;
-  }
-}
-
-void Panel::PaintValueBoxes() {
-  for (const AxisRow& row : kAxisTable)
-    (v.main.*(row.valueBox)).fg = s.PositionsStale          ? clStale
-                                  : row.axis == s.ActieveAs ? clLime
-                                                            : clRed;
-}
-
-void Panel::valueBoxClick(t_Axis axis) {
+void EntryHandlers::valueBoxClick(t_Axis axis) {
   if (ValueBoxTapBlocked(s, axis)) return Sound_Ding();
   SelectAxis(axis);
 }
 
-void Panel::TbxXvalClick() {
+void EntryHandlers::TbxXvalClick() {
   if (s.DblClk) return TbxXvalDblClick();
   valueBoxClick(AxX);
 }
 
-void Panel::TbxYvalClick() {
+void EntryHandlers::TbxYvalClick() {
   if (s.DblClk) return TbxYvalDblClick();
   valueBoxClick(AxY);
 }
 
-void Panel::TbxZvalClick() { valueBoxClick(AxZ); }
-void Panel::TbxDvalClick() { valueBoxClick(AxD); }
+void EntryHandlers::TbxZvalClick() { valueBoxClick(AxZ); }
+void EntryHandlers::TbxDvalClick() { valueBoxClick(AxD); }
 
-void Panel::TbxRvalClick() {
+void EntryHandlers::TbxRvalClick() {
   if (s.DblClk) return TbxRvalDblClick();
   valueBoxClick(AxR);
 }
 
-void Panel::TbxSvalClick() { valueBoxClick(AxS); }
+void EntryHandlers::TbxSvalClick() { valueBoxClick(AxS); }
 
-void Panel::zeroAxis(t_Axis axis) {
+void EntryHandlers::zeroAxis(t_Axis axis) {
   if (!ZeroingAllowed(s)) return Sound_Ding();
   if (ZeroingSelectsAxis(s))
     SelectAxis(axis);
@@ -61,28 +38,28 @@ void Panel::zeroAxis(t_Axis axis) {
   s.AsTeNullen = axis;
 }
 
-void Panel::ButtXDblClick() { zeroAxis(AxX); }
-void Panel::ButtYDblClick() { zeroAxis(AxY); }
-void Panel::ButtZDblClick() { zeroAxis(AxZ); }
-void Panel::ButtDDblClick() { zeroAxis(AxD); }
-void Panel::ButtRDblClick() { zeroAxis(AxR); }
-void Panel::ButtSDblClick() { zeroAxis(AxS); }
+void EntryHandlers::ButtXDblClick() { zeroAxis(AxX); }
+void EntryHandlers::ButtYDblClick() { zeroAxis(AxY); }
+void EntryHandlers::ButtZDblClick() { zeroAxis(AxZ); }
+void EntryHandlers::ButtDDblClick() { zeroAxis(AxD); }
+void EntryHandlers::ButtRDblClick() { zeroAxis(AxR); }
+void EntryHandlers::ButtSDblClick() { zeroAxis(AxS); }
 
-void Panel::letterClick(t_Axis axis) {
+void EntryHandlers::letterClick(t_Axis axis) {
   if (s.DblClk) return zeroAxis(axis);
   // The letter is a slot key: stage its position for a save into 10..15.
   s.SaveValue[0] = positionOf(axis);
   SaveRecall(9 + static_cast<int>(axis));
 }
 
-void Panel::ButtXClick() { letterClick(AxX); }
-void Panel::ButtYClick() { letterClick(AxY); }
-void Panel::ButtZClick() { letterClick(AxZ); }
-void Panel::ButtDClick() { letterClick(AxD); }
-void Panel::ButtRClick() { letterClick(AxR); }
-void Panel::ButtSClick() { letterClick(AxS); }
+void EntryHandlers::ButtXClick() { letterClick(AxX); }
+void EntryHandlers::ButtYClick() { letterClick(AxY); }
+void EntryHandlers::ButtZClick() { letterClick(AxZ); }
+void EntryHandlers::ButtDClick() { letterClick(AxD); }
+void EntryHandlers::ButtRClick() { letterClick(AxR); }
+void EntryHandlers::ButtSClick() { letterClick(AxS); }
 
-void Panel::ButtAbsoluteClick() {
+void EntryHandlers::ButtAbsoluteClick() {
   Sound_Click();
   s.AbsRelGekozen = true;
   s.DoelPositie = RoundToInt32(s.InvoerGetal * 1000.0);
@@ -91,7 +68,7 @@ void Panel::ButtAbsoluteClick() {
   v.main.ButtAbsolute.bg = clLime;
 }
 
-void Panel::ButtRelativeClick() {
+void EntryHandlers::ButtRelativeClick() {
   Sound_Click();
   s.AbsRelGekozen = true;
   if (s.ActieveAs != AxNone) {
@@ -104,16 +81,11 @@ void Panel::ButtRelativeClick() {
   v.main.ButtAbsolute.bg = clScrollBar;
 }
 
-void Panel::SetR_asDoelPositie(double Hoek) {
-  s.DoelPositie = RoundToInt32(Hoek * 1000.0);
-  v.main.TbxPreview.text = FormatS33(s.DoelPositie / 1000.0);
-}
-
-void Panel::TbxPreViewClick() {
+void EntryHandlers::TbxPreViewClick() {
   if (s.DblClk) TbxPreViewDblClick();
 }
 
-void Panel::TbxPreViewDblClick() {
+void EntryHandlers::TbxPreViewDblClick() {
   Sound_Click();
   v.diagnose.window.left = 100;
   v.diagnose.window.top = 100;
@@ -122,7 +94,7 @@ void Panel::TbxPreViewDblClick() {
   v.main.window.style = WindowStyle::Normal;
 }
 
-void Panel::TbxRvalDblClick() {
+void EntryHandlers::TbxRvalDblClick() {
   switch (GearStripOpening(s)) {
     case StripOpening::Refused:
     case StripOpening::NotNumeric: return Sound_Ding();

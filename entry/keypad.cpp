@@ -1,9 +1,9 @@
 // Keypad handlers: digits first offer themselves as slot keys.
-#include "panel/modes.h"
-#include "panel/panel.h"
+#include "core/modes.h"
+#include "entry/entry_handlers.h"
 #include "util/number_text.h"
 
-void Panel::AddToInvoer(const std::string& Cijfer) {
+void EntryHandlers::AddToInvoer(const std::string& Cijfer) {
   Sound_Click();
   if (ApplyEntryKey(s.Entry, Cijfer) == KeyOutcome::Refused) Sound_Ding();
   s.InvoerGetal = EntryValue(s.Entry);
@@ -14,20 +14,23 @@ void Panel::AddToInvoer(const std::string& Cijfer) {
   HighlightAbsRel(true);
 }
 
-void Panel::digitClick(int digit) {
-  if (!SaveRecall(digit)) AddToInvoer(std::string(1, static_cast<char>('0' + digit)));
+void EntryHandlers::digitClick(int digit) {
+  if (DigitPicksSlot(s))
+    SaveRecall(digit);
+  else
+    AddToInvoer(std::string(1, static_cast<char>('0' + digit)));
 }
 
-void Panel::Butt0Click() { AddToInvoer("0"); }
-void Panel::Butt1Click() { digitClick(1); }
-void Panel::Butt2Click() { digitClick(2); }
-void Panel::Butt3Click() { digitClick(3); }
-void Panel::Butt4Click() { digitClick(4); }
-void Panel::Butt5Click() { digitClick(5); }
-void Panel::Butt6Click() { digitClick(6); }
-void Panel::Butt7Click() { digitClick(7); }
-void Panel::Butt8Click() { digitClick(8); }
-void Panel::Butt9Click() { digitClick(9); }
-void Panel::ButtPuntClick() { AddToInvoer("."); }
-void Panel::ButtPlusMinClick() { AddToInvoer("-"); }
-void Panel::ButtClrClick() { AddToInvoer("C"); }
+void EntryHandlers::Butt0Click() { AddToInvoer("0"); }
+void EntryHandlers::Butt1Click() { digitClick(1); }
+void EntryHandlers::Butt2Click() { digitClick(2); }
+void EntryHandlers::Butt3Click() { digitClick(3); }
+void EntryHandlers::Butt4Click() { digitClick(4); }
+void EntryHandlers::Butt5Click() { digitClick(5); }
+void EntryHandlers::Butt6Click() { digitClick(6); }
+void EntryHandlers::Butt7Click() { digitClick(7); }
+void EntryHandlers::Butt8Click() { digitClick(8); }
+void EntryHandlers::Butt9Click() { digitClick(9); }
+void EntryHandlers::ButtPuntClick() { AddToInvoer("."); }
+void EntryHandlers::ButtPlusMinClick() { AddToInvoer("-"); }
+void EntryHandlers::ButtClrClick() { AddToInvoer("C"); }

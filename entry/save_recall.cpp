@@ -2,7 +2,7 @@
 // that axis's position (staged in slot 0). Slots hold ten-thousandths.
 #include <cmath>
 
-#include "panel/panel.h"
+#include "entry/entry_handlers.h"
 #include "util/event_log.h"
 #include "util/number_text.h"
 
@@ -15,7 +15,7 @@ int32_t TruncToInt32(double value) {
 }
 }  // namespace
 
-void Panel::ButtSaveClick() {
+void EntryHandlers::ButtSaveClick() {
   Sound_Click();
   if (s.SaveMode || s.RecallMode) {
     s.SaveMode = s.RecallMode = false;
@@ -27,7 +27,7 @@ void Panel::ButtSaveClick() {
   }
 }
 
-void Panel::ButtRecallClick() {
+void EntryHandlers::ButtRecallClick() {
   Sound_Click();
   HighlightAbsRel(true);
   if (s.SaveMode || s.RecallMode) {
@@ -40,7 +40,7 @@ void Panel::ButtRecallClick() {
   }
 }
 
-bool Panel::SaveRecall(int Digit) {
+bool EntryHandlers::SaveRecall(int Digit) {
   if (Digit < 1 || Digit > 15) return false;
   if (s.SaveMode) {
     Sound_Click();

@@ -1,8 +1,8 @@
 // Blink clock, software double tap, pointer hiding and the clock box.
-#include "panel/panel.h"
+#include "entry/entry_handlers.h"
 #include "util/event_log.h"
 
-void Panel::TimerBlinkTimer() {
+void EntryHandlers::TimerBlinkTimer() {
   if (s.ZeroAll > 0) {
     v.diagnose.window.visible = false;
     switch (s.ZeroAll) {
@@ -21,9 +21,9 @@ void Panel::TimerBlinkTimer() {
   SpindleBlinkSteps();
 }
 
-void Panel::ButtDblClkClick() { s.TimeDblClk = 30; }
+void EntryHandlers::ButtDblClkClick() { s.TimeDblClk = 30; }
 
-void Panel::TimerDblClickTimer() {
+void EntryHandlers::TimerDblClickTimer() {
   if (s.TimeDblClk > 0) {
     s.DblClk = true;
     --s.TimeDblClk;
@@ -34,7 +34,7 @@ void Panel::TimerDblClickTimer() {
   }
 }
 
-void Panel::HideCursors(bool Hide) {
+void EntryHandlers::HideCursors(bool Hide) {
   m_hideCursors = Hide;
   auto& m = v.main;
   m.window.cursorHidden = Hide;
@@ -66,11 +66,11 @@ void Panel::HideCursors(bool Hide) {
   m.TbxError.cursorHidden = true;
 }
 
-void Panel::TbxTimeClick() {
+void EntryHandlers::TbxTimeClick() {
   if (s.DblClk) TbxTimeDblClick();
 }
 
-void Panel::TbxTimeDblClick() {
+void EntryHandlers::TbxTimeDblClick() {
   event_log::Write("clock double tap: quitting (exit 0; the kiosk stays down)");
   Sound_Click();
   m_process.BlockingWait(1000);

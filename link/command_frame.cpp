@@ -64,3 +64,10 @@ CommandFrame MakeCommandFrame(const PanelState& s, const AxisCommand& axis, uint
   f.zetVoedingAan = s.ZetVoedingAan ? 1 : 0;
   return f;
 }
+
+void OneShotsSent(PanelState& s) {
+  if (s.ZetVoedingAan) s.StartAntwoorden = 2;
+  s.ZetVoedingAan = false;
+  s.ClearErrors = 0;
+  s.AsTeNullen = AxNone;
+}

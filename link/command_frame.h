@@ -3,8 +3,8 @@
 
 #include <optional>
 
+#include "core/u_panel.h"
 #include "link/frames.h"
-#include "panel/u_panel.h"
 
 struct AxisCommand {
   int32_t target = 0;            // controller units
@@ -18,3 +18,9 @@ struct AxisCommand {
 AxisCommand ConvertAxisCommand(const PanelState& s);
 
 CommandFrame MakeCommandFrame(const PanelState& s, const AxisCommand& axis, uint8_t spindleCode);
+
+// The one-shot requests (zero an axis, clear the errors, start a move) go
+// out in one frame only: the tick calls this once its frame is sent. A
+// start waits for two status frames, as one may be on its way before the
+// controller takes it.
+void OneShotsSent(PanelState& s);

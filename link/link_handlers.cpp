@@ -1,5 +1,7 @@
 // The 50 ms command tick, the status-frame receive event, link set-up and
 // link errors.
+#include "link/link_handlers.h"
+
 #include <cmath>
 
 #include "link/byte_packing.h"
@@ -7,7 +9,6 @@
 #include "link/frames.h"
 #include "link/link_watch.h"
 #include "machine/machine_rules.h"
-#include "panel/panel.h"
 #include "util/event_log.h"
 #include "util/number_text.h"
 #include "util/time_of_day.h"
@@ -20,7 +21,7 @@ void CountUp(int32_t& counter) {
 }
 }  // namespace
 
-void Panel::SetupUDP() {
+void LinkHandlers::SetupUDP() {
   m_link.Connect(s.RemoteIP, m_options.link.RemotePort);
   const bool listening = m_link.Listen(m_options.link.LocalPort);
   v.diagnose.TbxConnected = listening ? "true" : "false";
@@ -35,9 +36,11 @@ void Panel::SetupUDP() {
   }
 }
 
-void Panel::UdpSendError(const std::string& msg) { v.diagnose.TbxUdpSendError = "error" + msg; }
+void LinkHandlers::UdpSendError(const std::string& msg) {
+  v.diagnose.TbxUdpSendError = "error" + msg;
+}
 
-void Panel::UdpRcvError(const std::string& msg) {
+void LinkHandlers::UdpRcvError(const std::string& msg) {
   v.diagnose.TbxUdpRcvError = "Error: " + msg;
   // Once until a frame is read again: a socket that keeps failing fails at
   // every wake-up.
@@ -46,25 +49,20 @@ void Panel::UdpRcvError(const std::string& msg) {
   event_log::Writef("cannot read status frames: %s", msg.c_str());
 }
 
-std::string Panel::BuildCommandFrame() {
+std::string LinkHandlers::BuildCommandFrame() {
   const AxisCommand axis = ConvertAxisCommand(s);
   const CommandFrame f = MakeCommandFrame(s, axis, SpindelControl());
   if (axis.edit2) v.diagnose.Edit2 = FStr(*axis.edit2);
-  // One frame's worth of status may be on its way before the controller
-  // takes the start, the next one shows the move.
-  if (s.ZetVoedingAan) s.StartAntwoorden = 2;
-  s.ZetVoedingAan = false;
   return EncodeCommandFrame(f);
 }
 
-void Panel::TimerSendMessageTimer() {
+void LinkHandlers::TimerSendMessageTimer() {
   m_link.ReceivePending();  // the frame carries the newest status
   v.main.TbxTime.text = MyTime();
   const std::string frame = BuildCommandFrame();
   v.diagnose.TbxMsgOut = BytesView(frame, 20);
   m_link.SendMessage(frame);
-  s.ClearErrors = 0;
-  s.AsTeNullen = AxNone;
+  OneShotsSent(s);
   CountUp(s.Ticks);
   v.diagnose.TbxMsgOutCnt = FStr(s.Ticks);
   v.diagnose.TbxMsgOutLen = FStr(static_cast<int32_t>(frame.size()));
@@ -79,7 +77,7 @@ void Panel::TimerSendMessageTimer() {
   SaveShopRecords(false);
 }
 
-void Panel::linkLost(bool framesSeen) {
+void LinkHandlers::linkLost(bool framesSeen) {
   m_linkLostAtMs = MonotonicMs();
   if (framesSeen)
     event_log::Writef("link lost: no status frame from %s for 1 s", s.RemoteIP.c_str());
@@ -89,7 +87,7 @@ void Panel::linkLost(bool framesSeen) {
   PaintValueBoxes();
 }
 
-void Panel::logErrorCode() {
+void LinkHandlers::logErrorCode() {
   if (m_errorChangesUnlogged == 0) return;
   const int64_t now = MonotonicMs();
   if (!m_errorWindowOpen || now - m_errorWindowMs >= kErrorWindowMs) {
@@ -108,7 +106,7 @@ void Panel::logErrorCode() {
   m_errorChangesUnlogged = 0;
 }
 
-void Panel::linkBack() {
+void LinkHandlers::linkBack() {
   m_receiveFailing = false;
   const bool lossShown = s.LinkLost;
   const LinkChange change = LinkFrameAccepted(s);
@@ -134,7 +132,7 @@ int32_t FromSteps(int32_t steps, double factor) {
 }
 }  // namespace
 
-void Panel::applyStatusFrame(const StatusFrame& f, std::string_view m) {
+void LinkHandlers::applyStatusFrame(const StatusFrame& f, std::string_view m) {
   auto& mv = v.main;
   auto& dv = v.diagnose;
   const bool fake = s.FakeMode == 1;
@@ -185,8 +183,8 @@ void Panel::applyStatusFrame(const StatusFrame& f, std::string_view m) {
   }
 }
 
-bool Panel::UdpRcvReceive(const std::string& head, const std::string& sourceIp, bool read,
-                          std::size_t size) {
+bool LinkHandlers::UdpRcvReceive(const std::string& head, const std::string& sourceIp, bool read,
+                                 std::size_t size) {
   CountUp(s.InCount);
   v.diagnose.TbxMsgInCnt = FStr(s.InCount);
   // A socket that failed to read (UdpRcvError said why) tells nothing.

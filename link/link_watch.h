@@ -12,7 +12,7 @@
 // gets its one log line.
 #pragma once
 
-#include "panel/u_panel.h"
+#include "core/u_panel.h"
 
 enum class LinkChange : uint8_t { None, FirstFrame, Restored, NoFrameYet, Lost };
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "panel/cue.h"
-#include "panel/ports.h"
+#include "core/cue.h"
+#include "core/ports.h"
 
 // A key Tarnex.ini may hold, as "Section/Key", with what it sets.
 struct SettingsKey {

@@ -91,13 +91,16 @@ bool UdpLink::Listen(uint16_t port) {
 }
 
 void UdpLink::SendMessage(const std::string& frame) {
-  if (!m_send || m_peer.isNull()) return;
-  const qint64 sent =
-      m_send->writeDatagram(frame.data(), static_cast<qint64>(frame.size()), m_peer, m_peerPort);
-  // errorOccurred reports most failures; a refused write without the
-  // signal still reaches the operator's service screen.
-  if (sent < 0 && onSendError && m_send->error() == QAbstractSocket::UnknownSocketError)
-    onSendError(m_send->errorString().toStdString());
+  if (m_send && !m_peer.isNull()) {
+    const qint64 sent =
+        m_send->writeDatagram(frame.data(), static_cast<qint64>(frame.size()), m_peer, m_peerPort);
+    // errorOccurred reports most failures; a refused write without the
+    // signal still reaches the operator's service screen.
+    if (sent < 0 && onSendError && m_send->error() == QAbstractSocket::UnknownSocketError)
+      onSendError(m_send->errorString().toStdString());
+  }
+  // The tick ran, whether or not the frame could go.
+  if (m_serviceManager) m_serviceManager->commandSent(ServiceNotifier::Clock::now());
 }
 
 int UdpLink::receive(Clock::time_point now) {

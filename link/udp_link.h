@@ -34,7 +34,8 @@
 #include <optional>
 #include <string>
 
-#include "panel/ports.h"
+#include "core/ports.h"
+#include "util/service_notify.h"
 
 class UdpLink : public QObject, public LinkPort {
   Q_OBJECT
@@ -48,6 +49,10 @@ class UdpLink : public QObject, public LinkPort {
   void SendMessage(const std::string& frame) override;
   uint16_t LocalPort() const override { return m_localPort; }
   void ReceivePending() override { receive(Clock::now()); }
+  // The program's link tells systemd of every frame sent (the first means
+  // ready, the later ones pet the watchdog), so that a hung GUI thread,
+  // whose tick sends no more, gets the kiosk restarted. Not in the tests.
+  void tellServiceManager() { m_serviceManager.emplace(); }
 
   static constexpr int kMaxBatch = 32;
   // Copied per datagram: far above a status frame, so that a controller's
@@ -88,6 +93,7 @@ class UdpLink : public QObject, public LinkPort {
   uint16_t m_localPort = 0;
   std::unique_ptr<QSocketNotifier> m_notifier;
   std::string m_listenError;
+  std::optional<ServiceNotifier> m_serviceManager;
   // One batch, allocated once: no allocation per datagram.
   struct Batch {
     std::array<std::array<char, kHeadBytes>, kMaxBatch> heads;

@@ -1,14 +1,14 @@
 // Coolant mode cycles; the flow sweeps L, M, H, M, L, ...
+#include "machine/machine_handlers.h"
 #include "machine/machine_rules.h"
-#include "panel/panel.h"
 
-void Panel::ButtKoelModeClick() {
+void MachineHandlers::ButtKoelModeClick() {
   Sound_Click();
   s.KoelMode = NextKoelMode(s.KoelMode);
   v.main.ButtKoelMode.text = KoelModeCaption(s.KoelMode);
 }
 
-void Panel::ButtKoelDebietClick() {
+void MachineHandlers::ButtKoelDebietClick() {
   Sound_Click();
   switch (s.KoelDebiet) {
     case kdLaag:

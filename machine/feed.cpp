@@ -1,16 +1,16 @@
 // Feed mode (Num / Wiel / Hand matig) and the seven feed-rate steps.
+#include "core/modes.h"
+#include "machine/machine_handlers.h"
 #include "machine/machine_rules.h"
-#include "panel/modes.h"
-#include "panel/panel.h"
 #include "util/number_text.h"
 
-void Panel::EvalVoedingIndex(int index) {
+void MachineHandlers::EvalVoedingIndex(int index) {
   const int32_t rate = FeedStepRate(index);
   if (rate >= 0) s.VoedingSnelheid = rate;
   v.main.TbxVoeding.text = FormatN30(s.VoedingSnelheid);
 }
 
-void Panel::ButtVoedingPlusClick() {
+void MachineHandlers::ButtVoedingPlusClick() {
   Sound_Click();
   if (s.VoedingIndex < 6)
     ++s.VoedingIndex;
@@ -19,7 +19,7 @@ void Panel::ButtVoedingPlusClick() {
   EvalVoedingIndex(s.VoedingIndex);
 }
 
-void Panel::ButtVoedingMinClick() {
+void MachineHandlers::ButtVoedingMinClick() {
   Sound_Click();
   if (s.VoedingIndex > 0)
     --s.VoedingIndex;
@@ -28,7 +28,7 @@ void Panel::ButtVoedingMinClick() {
   EvalVoedingIndex(s.VoedingIndex);
 }
 
-void Panel::ButtVoedingModeClick() {
+void MachineHandlers::ButtVoedingModeClick() {
   if (s.DblClk) return ButtVoedingModeDblClick();
   if (FeedModeKeyLocked(s)) return Sound_Ding();
   Sound_Click();
@@ -38,7 +38,7 @@ void Panel::ButtVoedingModeClick() {
   ShowModes();
 }
 
-void Panel::ButtVoedingModeDblClick() {
+void MachineHandlers::ButtVoedingModeDblClick() {
   if (FeedModeKeyLocked(s)) return Sound_Ding();
   Sound_Click();
   s.VoedingMode = vmHandmatig;

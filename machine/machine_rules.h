@@ -5,7 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "panel/u_panel.h"
+#include "core/error_line.h"
+#include "core/u_panel.h"
 
 // 2 reverse, 4 brake, 1 speed I, 3 speed II: first that holds.
 uint8_t SpindleCode(t_SpindelDir dir, t_SpindelBrake brake, t_SpindelMode mode);
@@ -17,8 +18,3 @@ const char* KoelDebietCaption(t_KoelDebiet flow);
 // Feed rate in mm/min of a step 0..6; -1 for any other step.
 int32_t FeedStepRate(int index);
 const char* VoedingModeCaption(t_VoedingMode mode);
-
-// The operator's text for a controller error code.
-std::string ErrorText(uint8_t code);
-// The text of one of the panel's own messages.
-std::string MeldingText(t_Melding melding);

@@ -3,9 +3,9 @@
 // tap; the windows only show what these handlers leave in the view.
 #include <QtGlobal>
 
+#include "core/modes.h"
+#include "machine/machine_handlers.h"
 #include "machine/pattern_plan.h"
-#include "panel/modes.h"
-#include "panel/panel.h"
 #include "util/number_text.h"
 
 namespace {
@@ -36,10 +36,10 @@ int32_t EntryThousandths(const PanelState& s) { return RoundToInt32(s.InvoerGeta
 
 // --- hole circle
 
-void Panel::TbxXvalDblClick() { openHoleCircle(AxX); }
-void Panel::TbxYvalDblClick() { openHoleCircle(AxY); }
+void MachineHandlers::TbxXvalDblClick() { openHoleCircle(AxX); }
+void MachineHandlers::TbxYvalDblClick() { openHoleCircle(AxY); }
 
-void Panel::openHoleCircle(t_Axis axis) {
+void MachineHandlers::openHoleCircle(t_Axis axis) {
   switch (HoleCircleOpening(s)) {
     case CircleOpening::Refused:
     case CircleOpening::NotNumeric: return Sound_Ding();
@@ -72,7 +72,7 @@ void Panel::openHoleCircle(t_Axis axis) {
   ShowModes();
 }
 
-void Panel::showHoleCircle() {
+void MachineHandlers::showHoleCircle() {
   auto& g = v.gatencirkel;
   g.TbxDiameter.text = FormatS33(s.GatDiameter / 1000.0);
   g.TbxMiddenX.text = FormatS33(s.GatMiddenX / 1000.0);
@@ -84,7 +84,7 @@ void Panel::showHoleCircle() {
                                       : /*: ButtGatStap */ QT_TRANSLATE_NOOP("Panel", "Stap X");
 }
 
-void Panel::holeField(int32_t PanelState::*field) {
+void MachineHandlers::holeField(int32_t PanelState::*field) {
   if (!HoleFieldsEnabled(s)) return Sound_Ding();
   const int32_t value = EntryThousandths(s);
   const int32_t before = s.*field;
@@ -107,12 +107,12 @@ void Panel::holeField(int32_t PanelState::*field) {
   showHoleCircle();
 }
 
-void Panel::TbxDiameterClick() { holeField(&PanelState::GatDiameter); }
-void Panel::TbxMiddenXClick() { holeField(&PanelState::GatMiddenX); }
-void Panel::TbxMiddenYClick() { holeField(&PanelState::GatMiddenY); }
-void Panel::TbxStartHoekClick() { holeField(&PanelState::GatStartHoek); }
+void MachineHandlers::TbxDiameterClick() { holeField(&PanelState::GatDiameter); }
+void MachineHandlers::TbxMiddenXClick() { holeField(&PanelState::GatMiddenX); }
+void MachineHandlers::TbxMiddenYClick() { holeField(&PanelState::GatMiddenY); }
+void MachineHandlers::TbxStartHoekClick() { holeField(&PanelState::GatStartHoek); }
 
-void Panel::ButtGatStapClick() {
+void MachineHandlers::ButtGatStapClick() {
   if (!HoleStepKeysEnabled(s)) return Sound_Ding();
   const pattern::HoleCircle circle = CircleOf(s);
   const pattern::Refusal refusal = pattern::Check(circle);
@@ -138,7 +138,7 @@ void Panel::ButtGatStapClick() {
   ShowModes();
 }
 
-void Panel::ButtVolgendGatClick() {
+void MachineHandlers::ButtVolgendGatClick() {
   if (!HoleStepKeysEnabled(s)) return Sound_Ding();
   Sound_Click();
   s.GatNummer = s.GatNummer % s.AantalGaten + 1;
@@ -146,7 +146,7 @@ void Panel::ButtVolgendGatClick() {
   showHoleCircle();
 }
 
-void Panel::ButtVorigGatClick() {
+void MachineHandlers::ButtVorigGatClick() {
   if (!HoleStepKeysEnabled(s)) return Sound_Ding();
   Sound_Click();
   s.GatNummer = s.GatNummer > 1 ? s.GatNummer - 1 : s.AantalGaten;
@@ -154,7 +154,7 @@ void Panel::ButtVorigGatClick() {
   showHoleCircle();
 }
 
-void Panel::ButtGatExitClick() {
+void MachineHandlers::ButtGatExitClick() {
   Sound_Click();
   v.gatencirkel.window.visible = false;
   v.main.window.style = WindowStyle::SystemStayOnTop;
@@ -166,11 +166,11 @@ void Panel::ButtGatExitClick() {
 
 // --- the gear strip's arc
 
-void Panel::TbxTandTeMakenClick() {
+void MachineHandlers::TbxTandTeMakenClick() {
   if (s.DblClk) TbxTandTeMakenDblClick();
 }
 
-void Panel::TbxTandTeMakenDblClick() {
+void MachineHandlers::TbxTandTeMakenDblClick() {
   if (!DivisionArcOpens(s)) return Sound_Ding();
   Sound_Click();
   s.PatroonMode = pmDeling;
@@ -181,19 +181,19 @@ void Panel::TbxTandTeMakenDblClick() {
   ShowModes();
 }
 
-void Panel::showArc() {
+void MachineHandlers::showArc() {
   v.deling.TbxBoog.text = FormatS33(s.DelingBoog / 1000.0);
   v.deling.TbxBoogStart.text = FormatS33(s.DelingStart / 1000.0);
 }
 
-void Panel::showDivisionTarget() {
+void MachineHandlers::showDivisionTarget() {
   const int32_t target = pattern::DivisionTarget(DivisionsOf(s), s.TandTeMaken);
   s.Hoek = target / 1000.0;
   s.DoelPositie = target;
   v.main.TbxPreview.text = FormatS33(target / 1000.0);
 }
 
-void Panel::TbxBoogClick() {
+void MachineHandlers::TbxBoogClick() {
   if (!ArcFieldsEnabled(s)) return Sound_Ding();
   pattern::Divisions d = DivisionsOf(s);
   d.arc = EntryThousandths(s);
@@ -208,7 +208,7 @@ void Panel::TbxBoogClick() {
   SetAantalTanden(s.AantalTanden);  // back to tooth 1, on the new arc
 }
 
-void Panel::TbxBoogStartClick() {
+void MachineHandlers::TbxBoogStartClick() {
   if (!ArcFieldsEnabled(s)) return Sound_Ding();
   Sound_Click();
   s.DelingStart = EntryThousandths(s);
@@ -216,7 +216,7 @@ void Panel::TbxBoogStartClick() {
   SetAantalTanden(s.AantalTanden);
 }
 
-void Panel::ButtBoogKlaarClick() {
+void MachineHandlers::ButtBoogKlaarClick() {
   Sound_Click();
   v.deling.window.visible = false;
   s.PatroonMode = pmGeen;

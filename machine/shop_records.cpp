@@ -7,9 +7,9 @@
 #include <ctime>
 #include <memory>
 
+#include "core/shown_text.h"
+#include "machine/machine_handlers.h"
 #include "machine/machine_rules.h"
-#include "panel/panel.h"
-#include "panel/shown_text.h"
 
 std::shared_ptr<ShopRecords> NewShopRecords() { return std::make_shared<ShopRecords>(); }
 
@@ -61,7 +61,7 @@ std::string AlarmLine(const AlarmEntry& e) {
   return text + ShownWords(ErrorText(e.code).c_str());
 }
 
-void Panel::CountShopRecords() {
+void MachineHandlers::CountShopRecords() {
   ShopRecords& r = *m_records;
   const int64_t now = MonotonicMs();
   // Spindle and feed as the controller last reported them: only while it
@@ -76,12 +76,12 @@ void Panel::CountShopRecords() {
   if (r.alarmsShownRevision != r.alarmRevision) showAlarms();
 }
 
-void Panel::ObserveAlarm(uint8_t code) {
+void MachineHandlers::ObserveAlarm(uint8_t code) {
   ShopRecords& r = *m_records;
   if (r.alarms.Observe(code, UnixMs())) ++r.alarmRevision;
 }
 
-void Panel::showHourMeters() {
+void MachineHandlers::showHourMeters() {
   const HourMeters& m = m_records->hours.Meters();
   auto& dv = v.diagnose;
   for (auto [box, seconds] : {std::pair{&dv.TbxUrenAan, m.panelOn},
@@ -93,7 +93,7 @@ void Panel::showHourMeters() {
   }
 }
 
-void Panel::showAlarms() {
+void MachineHandlers::showAlarms() {
   m_records->alarmsShownRevision = m_records->alarmRevision;
   const auto& entries = m_records->alarms.Entries();
   auto& list = v.diagnose.LbxAlarmen;

@@ -1,9 +1,9 @@
 // Spindle keys and the automatic rules: brake released when the spindle
 // runs or after 1000 blink ticks, reverse falls back when it stops.
+#include "machine/machine_handlers.h"
 #include "machine/machine_rules.h"
-#include "panel/panel.h"
 
-void Panel::ButtSpindelDirClick() {
+void MachineHandlers::ButtSpindelDirClick() {
   Sound_Click();
   if (s.SpindelDir == spDirNormal) {
     s.SpindelDir = spDirReverse;
@@ -15,7 +15,7 @@ void Panel::ButtSpindelDirClick() {
   EvalSpindelState();
 }
 
-void Panel::ButtSpindelSpeed1Click() {
+void MachineHandlers::ButtSpindelSpeed1Click() {
   Sound_Click();
   s.SpindelDir = spDirNormal;
   s.SpindelMode = spModeSlow;
@@ -23,7 +23,7 @@ void Panel::ButtSpindelSpeed1Click() {
   EvalSpindelState();
 }
 
-void Panel::ButtSpindelSpeed2Click() {
+void MachineHandlers::ButtSpindelSpeed2Click() {
   Sound_Click();
   s.SpindelDir = spDirNormal;
   s.SpindelMode = spModeFast;
@@ -31,7 +31,7 @@ void Panel::ButtSpindelSpeed2Click() {
   EvalSpindelState();
 }
 
-void Panel::ButtSpindelBrakeClick() {
+void MachineHandlers::ButtSpindelBrakeClick() {
   Sound_Click();
   s.SpindelDir = spDirNormal;
   if (s.SpindelBrake == spFree) {
@@ -43,7 +43,7 @@ void Panel::ButtSpindelBrakeClick() {
   EvalSpindelState();
 }
 
-void Panel::EvalSpindelState() {
+void MachineHandlers::EvalSpindelState() {
   if (s.PrevSpindelIsAan && !s.SpindelIsAan) s.SpindelDir = spDirNormal;
   s.PrevSpindelIsAan = s.SpindelIsAan;
   auto& m = v.main;
@@ -62,11 +62,11 @@ void Panel::EvalSpindelState() {
       m.ButtSpindelBrake.enabled = idle;
 }
 
-uint8_t Panel::SpindelControl() const {
+uint8_t MachineHandlers::SpindelControl() const {
   return SpindleCode(s.SpindelDir, s.SpindelBrake, s.SpindelMode);
 }
 
-void Panel::SpindleBlinkSteps() {
+void MachineHandlers::SpindleBlinkSteps() {
   if (s.SpindelIsAan) s.BrakeTimeout = 0;
   EvalSpindelState();
   if (s.BrakeTimeout > 0)

@@ -1,31 +1,8 @@
 // Service functions of the diagnose window: alternate controller address,
-// simulation mode, calibration factors.
-#include <cmath>
-#include <optional>
-
-#include "panel/modes.h"
+// simulation mode; its calibration boxes are storage/'s.
+#include "core/modes.h"
 #include "panel/panel.h"
 #include "util/event_log.h"
-#include "util/number_text.h"
-
-namespace {
-// The boxes show negative factors as "- 000.20000000" (minus, blank,
-// digits), which the plain decimal grammar does not take. Read the panel's
-// own display form back as the number it shows, or a negative factor
-// loaded from the calibration file would be lost.
-//
-// A box is edited one keystroke at a time, so it passes through texts
-// like "", "-" or "0" on the way to "-0.5". Such a text is no factor: the
-// factor in force stays until the box holds a usable number again, so no
-// target, feed or fake-mode position is ever scaled by 0.
-void SetCalFactor(const std::string& text, double& factor) {
-  std::string t = text;
-  const std::size_t sign = t.find_first_not_of(" \t");
-  if (sign != std::string::npos && t.compare(sign, 2, "- ") == 0) t.erase(sign + 1, 1);
-  const std::optional<double> value = TryParseDecimal(t);
-  if (value && *value != 0.0 && std::isfinite(*value)) factor = *value;
-}
-}  // namespace
 
 void Panel::CbxDiagnoseChange(bool checked) {
   Sound_Click();
@@ -41,26 +18,6 @@ void Panel::CbxFakeModeChange(bool checked) {
   v.diagnose.CbxFakeMode = checked;
   s.FakeMode = checked ? 1 : 0;
   event_log::Write(checked ? "fake mode on" : "fake mode off");
-}
-
-void Panel::TbxCalYChange(const std::string& text) {
-  v.diagnose.TbxCalY = text;
-  SetCalFactor(text, s.YStepsPerMicron);
-}
-
-void Panel::TbxCalDChange(const std::string& text) {
-  v.diagnose.TbxCalD = text;
-  SetCalFactor(text, s.DStepsPerMicron);
-}
-
-void Panel::TbxCalSChange(const std::string& text) {
-  v.diagnose.TbxCalS = text;
-  SetCalFactor(text, s.SStepsPerMicron);
-}
-
-void Panel::ButtOpslaanClick() {
-  Sound_Click();
-  if (!SchrijfCalibratie()) Sound_Ding();
 }
 
 void Panel::ButtHideClick() {

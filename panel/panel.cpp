@@ -5,49 +5,10 @@
 #include <system_error>
 #include <utility>
 
-#include "panel/shown_text.h"
+#include "core/shown_text.h"
 #include "util/event_log.h"
 #include "util/file_lookup.h"
 #include "util/quit_signals.h"
-
-int32_t IMax(int32_t Laagste, int32_t Waarde, int32_t Hoogste) {
-  if (Waarde < Laagste) return Laagste;
-  if (Waarde > Hoogste) return Hoogste;
-  return Waarde;
-}
-
-Panel::Panel(SoundSink& sound, LinkPort& link, ProcessControl& process, PanelOptions options)
-    : m_sound(sound),
-      m_link(link),
-      m_process(process),
-      m_options(std::move(options)),
-      m_records(NewShopRecords()) {}
-
-std::string Panel::workFolder() const {
-  std::error_code error;
-  const auto folder = std::filesystem::absolute(
-      std::filesystem::path(m_options.workDir.empty() ? "." : m_options.workDir), error);
-  if (error) return m_options.workDir;
-  std::string text = folder.lexically_normal().string();
-  if (text.size() > 1 && text.back() == '/') text.pop_back();
-  return text;
-}
-
-std::string Panel::fullPath(const char* name) const {
-  const std::string folder = workFolder();
-  return folder + (folder.empty() || folder.back() != '/' ? "/" : "") + name;
-}
-
-std::string Panel::filePath(const char* name) const {
-  if (m_options.workDir.empty()) return name;
-  std::string path = m_options.workDir;
-  if (path.back() != '/') path += '/';
-  return path + name;
-}
-
-std::string Panel::assetPath(const char* name) const {
-  return FileLookup{m_options.workDir, {}, m_options.assetsDir}.Asset(name).path;
-}
 
 void Panel::FormCreate() {
   StartLink();
@@ -114,31 +75,4 @@ void Panel::QuitSignalReceived(int signalNumber) {
   m_stopOnSignal = true;
   event_log::Writef("%s: stopping", QuitSignalName(signalNumber));
   m_process.Terminate(0);
-}
-
-// clang-format off
-const Panel::AxisRow Panel::kAxisTable[6] = {
-    {AxX, &PanelState::Xval, &MainView::TbxXval},
-    {AxY, &PanelState::Yval, &MainView::TbxYval},
-    {AxZ, &PanelState::Zval, &MainView::TbxZval},
-    {AxD, &PanelState::Dval, &MainView::TbxDval},
-    {AxR, &PanelState::Rval, &MainView::TbxRval},
-    {AxS, &PanelState::Sval, &MainView::TbxSval},
-};
-// clang-format on
-
-const Panel::AxisRow* Panel::rowOf(t_Axis axis) {
-  for (const AxisRow& row : kAxisTable)
-    if (row.axis == axis) return &row;
-  return nullptr;
-}
-
-int32_t Panel::positionOf(t_Axis axis) const {
-  const AxisRow* row = rowOf(axis);
-  return row ? s.*(row->position) : 0;
-}
-
-ControlView* Panel::valueBoxOf(t_Axis axis) {
-  const AxisRow* row = rowOf(axis);
-  return row ? &(v.main.*(row->valueBox)) : nullptr;
 }

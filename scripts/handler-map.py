@@ -18,9 +18,17 @@ BEGIN = "<!-- handler map: scripts/handler-map.py --update -->"
 END = "<!-- end of handler map -->"
 # Handlers carry the name of their control and event.
 EVENT = re.compile(r"(Click|DblClick|Change|Timer|Receive|Error|Create|Destroy)$")
-DEFINED = re.compile(r"^\S[^;]*\bPanel::([A-Za-z0-9_]+)\(", re.M)
+DEFINED = re.compile(
+    r"^\S[^;]*\b(?:Panel|PanelCore|MachineHandlers|StorageHandlers|EntryHandlers|LinkHandlers)::"
+    r"([A-Za-z0-9_]+)\(", re.M)
 # A member pointer in a binding table, or a direct call from a window.
 BOUND = re.compile(r"(?:&(?:Panel|P|TFrm[A-Za-z]+)::|\bm?_?panel(?:\.|->))([A-Za-z0-9_]+)\b")
+
+
+# Each folder's floor declares its handlers in one header.
+HEADER = {"core": "core/panel_core.h", "machine": "machine/machine_handlers.h",
+          "storage": "storage/storage_handlers.h", "entry": "entry/entry_handlers.h",
+          "link": "link/link_handlers.h", "panel": "panel/panel.h"}
 
 
 def sources(*folders):
@@ -31,7 +39,7 @@ def sources(*folders):
 
 def table():
     defined = {}
-    for path in sources("panel", "entry", "machine", "link", "storage"):
+    for path in sources("core", "machine", "storage", "entry", "link", "panel"):
         for name in DEFINED.findall(path.read_text()):
             if EVENT.search(name) and name[0].isupper():
                 defined.setdefault(name, path.relative_to(ROOT).as_posix())
@@ -40,10 +48,11 @@ def table():
         for name in BOUND.findall(path.read_text()):
             if name in defined:
                 bound.setdefault(name, set()).add(path.relative_to(ROOT).as_posix())
-    rows = ["| Handler | Defined in | Bound in |", "|---|---|---|"]
+    rows = ["| Handler | Declared in | Defined in | Bound in |", "|---|---|---|---|"]
     for name in sorted(defined):
         where = ", ".join(f"`{b}`" for b in sorted(bound.get(name, ()))) or "(called by the panel)"
-        rows.append(f"| `{name}` | `{defined[name]}` | {where} |")
+        header = HEADER[defined[name].split("/")[0]]
+        rows.append(f"| `{name}` | `{header}` | `{defined[name]}` | {where} |")
     return "\n".join(rows) + "\n"
 
 

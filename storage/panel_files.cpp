@@ -9,9 +9,9 @@
 #include <optional>
 
 #include "machine/shop_records.h"
-#include "panel/panel.h"
 #include "storage/file_formats.h"
 #include "storage/safe_files.h"
+#include "storage/storage_handlers.h"
 #include "util/event_log.h"
 #include "util/number_text.h"
 
@@ -77,7 +77,7 @@ bool Save(const std::string& path, const std::string& shown, bool unread,
 }
 }  // namespace
 
-void Panel::ReadData() {
+void StorageHandlers::ReadData() {
   const std::string shown = fullPath(DataFileName);
   std::string text;
   if (!ReadAtStart(filePath(DataFileName), shown, 15, text, m_dataUnread, "save slots at 0"))
@@ -88,13 +88,13 @@ void Panel::ReadData() {
   for (int slot = 1; slot <= 15; ++slot) s.SaveValue[slot] = parsed.values[slot - 1];
 }
 
-bool Panel::WriteData() {
+bool StorageHandlers::WriteData() {
   std::array<int32_t, 15> values{};
   for (int slot = 1; slot <= 15; ++slot) values[slot - 1] = s.SaveValue[slot];
   return Save(filePath(DataFileName), fullPath(DataFileName), m_dataUnread, FormatDataFile(values));
 }
 
-void Panel::LeesCalibratie() {
+void StorageHandlers::LeesCalibratie() {
   const std::string shown = fullPath(CalFileName);
   std::string text;
   if (!ReadAtStart(filePath(CalFileName), shown, 3, text, m_calUnread, "steps per micrometre 1.0"))
@@ -119,7 +119,7 @@ void Panel::LeesCalibratie() {
   TbxCalSChange(v.diagnose.TbxCalS);
 }
 
-bool Panel::SchrijfCalibratie() {
+bool StorageHandlers::SchrijfCalibratie() {
   const std::string shown = fullPath(CalFileName);
   if (!Save(filePath(CalFileName), shown, m_calUnread,
             FormatCalFile(s.YStepsPerMicron, s.DStepsPerMicron, s.SStepsPerMicron)))
@@ -183,7 +183,7 @@ void SaveRecord(RecordWriter* writer, const std::shared_ptr<ShopRecords>& record
 }
 }  // namespace
 
-void Panel::ReadShopRecords() {
+void StorageHandlers::ReadShopRecords() {
   ShopRecords& r = *m_records;
   std::string text;
   // Zero meters need no file: the first one is written once a second is
@@ -216,7 +216,7 @@ void Panel::ReadShopRecords() {
   showAlarms();
 }
 
-void Panel::SaveShopRecords(bool atStop) {
+void StorageHandlers::SaveShopRecords(bool atStop) {
   ShopRecords& r = *m_records;
   RecordWriter* writer = m_options.recordWriter;
   if (atStop && writer) {

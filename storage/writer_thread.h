@@ -9,7 +9,7 @@
 #include <string>
 #include <thread>
 
-#include "panel/ports.h"
+#include "core/ports.h"
 
 class WriterThread : public RecordWriter {
  public:

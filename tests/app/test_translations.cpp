@@ -2,7 +2,7 @@
 // size, offscreen: a text that is cut, wraps where the Dutch one does not,
 // or runs into another control where the Dutch one does not, fails. The
 // texts come from the translation files themselves, the controls from the
-// comment each text carries there (panel/panel_view.h), and every text
+// comment each text carries there (core/panel_view.h), and every text
 // reaches its control the way the program shows it (ShowControl, tr()).
 #include <QCheckBox>
 #include <QFile>
@@ -17,9 +17,9 @@
 #include <map>
 #include <optional>
 
+#include "core/shown_text.h"
 #include "machine/machine_rules.h"
 #include "machine/shop_records.h"
-#include "panel/shown_text.h"
 #include "support/window_fixture.h"
 
 namespace {

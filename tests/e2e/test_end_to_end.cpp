@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/modes.h"
 #include "link/udp_link.h"
-#include "panel/modes.h"
 #include "panel/panel.h"
 #include "support/panel_doubles.h"
 #include "support/recording_sound.h"

@@ -19,8 +19,8 @@ set -euo pipefail
 src=$(cd "$1" && pwd)
 guide=${2:-$src/docs/operator.md}
 [[ -r $guide ]] || { echo "check_guides: no guide at $guide" >&2; exit 1; }
-code_dirs=(app windows panel entry machine link)
-views=panel/panel_view.h
+code_dirs=(app windows core machine storage entry link panel)
+views=core/panel_view.h
 
 # The code as the extractors read it: the marks lupdate reads taken off
 # the texts (QT_TRANSLATE_NOOP("Panel", "Uit") reads "Uit", tr("Terug")

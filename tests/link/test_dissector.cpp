@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "core/u_panel.h"
 #include "link/command_frame.h"
 #include "link/frames.h"
 #include "machine/machine_rules.h"
-#include "panel/u_panel.h"
 #include "sim/controller_model.h"
 #include "support/pcap_file.h"
 #include "util/number_text.h"
@@ -86,10 +86,10 @@ class Dissector : public ::testing::Test {
   if (!m_skip.empty()) GTEST_SKIP() << m_skip
 
 Datagram ToController(const std::string& payload) {
-  return {"127.0.0.1", 40000, "127.0.0.1", RemotePort, payload};
+  return {"127.0.0.1", 40000, "127.0.0.1", DefaultRemotePort, payload};
 }
 Datagram ToPanel(const std::string& payload, const std::string& from = "127.0.0.1") {
-  return {from, RemotePort, "127.0.0.1", LocalPort, payload};
+  return {from, DefaultRemotePort, "127.0.0.1", DefaultLocalPort, payload};
 }
 
 void ExpectNumber(const Row& row, const std::string& field, double expected) {

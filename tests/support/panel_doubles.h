@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/ports.h"
 #include "panel/panel.h"
-#include "panel/ports.h"
 
 struct FakeLink : LinkPort {
   void Connect(const std::string& ip, uint16_t port) override { connects.emplace_back(ip, port); }

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "panel/ports.h"
+#include "core/ports.h"
 
 class RecordingSound : public SoundSink {
  public:

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "panel/numeric_entry.h"
+#include "core/numeric_entry.h"
 
 // The first four travel as one byte each in the command frame: their
 // ordinals are part of the controller protocol.
@@ -34,8 +34,9 @@ enum t_Melding : uint8_t {
   mdBoogBuitenBereik = 4,  // an arc of 0 or below, or over 360 degrees
 };
 
-inline constexpr uint16_t RemotePort = 8888;  // controller's UDP port (default)
-inline constexpr uint16_t LocalPort = 9999;   // our status-frame port (default)
+// The link's default ports, unless [Link] says otherwise (LinkSettings).
+inline constexpr uint16_t DefaultRemotePort = 8888;  // the controller's
+inline constexpr uint16_t DefaultLocalPort = 9999;   // ours, for status frames
 inline constexpr double RStepsPerMilliDegree = 0.15;
 inline constexpr const char* VersieString = "14-08-21";
 inline constexpr const char* DataFileName = "Data.txt";

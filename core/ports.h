@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+#include "core/u_panel.h"
+
 // Click and ding. Implementations return at once.
 class SoundSink {
  public:
@@ -22,8 +24,8 @@ struct LinkSettings {
   // Built-in defaults: the controller and its alternate on the machine LAN.
   std::string ControllerIP = "192.168.10.20";
   std::string AlternateIP = "192.168.10.21";
-  uint16_t RemotePort = 8888;
-  uint16_t LocalPort = 9999;
+  uint16_t RemotePort = DefaultRemotePort;
+  uint16_t LocalPort = DefaultLocalPort;
 };
 
 // The two UDP endpoints. Received datagrams and errors come back into the

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "panel/modes.h"
+#include "core/modes.h"
 #include "support/panel_fixture.h"
 #include "util/number_text.h"
 

@@ -3,7 +3,7 @@
 #include <functional>
 #include <utility>
 
-#include "panel/modes.h"
+#include "core/modes.h"
 #include "support/panel_fixture.h"
 
 namespace {

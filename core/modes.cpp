@@ -1,6 +1,6 @@
-#include "panel/modes.h"
+#include "core/modes.h"
 
-#include "panel/panel.h"
+#include "core/panel_core.h"
 
 namespace {
 bool OnlyRAndS(const PanelState& s, t_Axis axis) {
@@ -58,6 +58,8 @@ bool AbsRelEnabled(const PanelState& s) { return KeypadEnabled(s) && !PatternOpe
 
 bool EntrySetsTarget(const PanelState& s) { return !PatternOpen(s); }
 
+bool DigitPicksSlot(const PanelState& s) { return s.SaveMode || s.RecallMode; }
+
 // As the hole circle's step keys: a bounced tap must not send a second
 // start before the controller has begun the first move.
 bool GearStepKeysEnabled(const PanelState& s) {
@@ -76,7 +78,7 @@ bool FeedModeKeyLocked(const PanelState& s) { return s.TandwielMode || PatternOp
 
 bool FeedModeKeyEnabled(const PanelState& s) { return !s.VoedingIsAan; }
 
-void Panel::ShowModes() {
+void PanelCore::ShowModes() {
   EnableButtons(KeypadEnabled(s));
   v.main.ButtAbsolute.enabled = v.main.ButtRelative.enabled = AbsRelEnabled(s);
   const bool feedModeKey = FeedModeKeyEnabled(s);
@@ -91,4 +93,10 @@ void Panel::ShowModes() {
     box->enabled = holeFields;
   v.deling.TbxBoog.enabled = v.deling.TbxBoogStart.enabled = ArcFieldsEnabled(s);
   TimerUpdateTandwielenTimer();
+}
+
+void PanelCore::TimerUpdateTandwielenTimer() {
+  const bool idle = GearStepKeysEnabled(s);
+  auto& t = v.tandwielen;
+  t.ButtVorigeTand.enabled = t.ButtVolgendeTand.enabled = t.TbxTandTeMaken.enabled = idle;
 }

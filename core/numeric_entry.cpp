@@ -1,4 +1,4 @@
-#include "panel/numeric_entry.h"
+#include "core/numeric_entry.h"
 
 #include "util/number_text.h"
 

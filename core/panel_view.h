@@ -2,7 +2,7 @@
 // draw it; tests read it without a display.
 //
 // Words are Dutch here and marked for lupdate; the windows show them in the
-// panel's language (panel/shown_text.h). The comment before a marked text
+// panel's language (core/shown_text.h). The comment before a marked text
 // names the controls that show it ("title": a window title), for the
 // translator and for the test that fits every translation into them.
 #pragma once

@@ -1,7 +1,7 @@
 // Visual state of the Abs/Rel pair, the slot keys and the keypad group.
-#include "panel/panel.h"
+#include "core/panel_core.h"
 
-void Panel::HighlightAbsRel(bool Highlight) {
+void PanelCore::HighlightAbsRel(bool Highlight) {
   s.AbsRelGekozen = !Highlight;
   if (Highlight) {
     v.main.ButtAbsolute.bg = clOrange;
@@ -9,7 +9,7 @@ void Panel::HighlightAbsRel(bool Highlight) {
   }
 }
 
-void Panel::HighlightDigits(bool Highlight) {
+void PanelCore::HighlightDigits(bool Highlight) {
   const Color c = Highlight ? clYellow : clMedGray;
   auto& m = v.main;
   for (ControlView* key :
@@ -18,7 +18,7 @@ void Panel::HighlightDigits(bool Highlight) {
     key->bg = c;
 }
 
-void Panel::EnableButtons(bool Yes) {
+void PanelCore::EnableButtons(bool Yes) {
   auto& m = v.main;
   for (ControlView* key : {&m.Butt1, &m.Butt2, &m.Butt3, &m.Butt4, &m.Butt5, &m.Butt6, &m.Butt7,
                            &m.Butt8, &m.Butt9, &m.Butt0, &m.ButtPunt, &m.ButtSave, &m.ButtRecall,

@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-#include "panel/panel_view.h"
+#include "core/panel_view.h"
 
 enum class Cue : uint8_t { Colour, Shape };
 

@@ -1,15 +1,15 @@
 // Gear cutting: R as a dividing head, stepped tooth by tooth.
-#include "panel/modes.h"
-#include "panel/panel.h"
+#include "core/modes.h"
+#include "machine/machine_handlers.h"
 #include "util/number_text.h"
 
-void Panel::SetAantalTanden(int32_t Aantal) {
+void MachineHandlers::SetAantalTanden(int32_t Aantal) {
   s.AantalTanden = Aantal;
   s.TandTeMaken = 1;
   Display();
 }
 
-void Panel::Display() {
+void MachineHandlers::Display() {
   v.tandwielen.TbxAantalTanden.text = FormatN30(s.AantalTanden);
   v.tandwielen.TbxTandTeMaken.text = FormatN30(s.TandTeMaken);
   if (s.AantalTanden <= 0) return;  // only reached after a successful opening
@@ -21,7 +21,7 @@ void Panel::Display() {
   SetR_asDoelPositie(s.Hoek);
 }
 
-void Panel::ButtVolgendeTandClick() {
+void MachineHandlers::ButtVolgendeTandClick() {
   if (!GearStepKeysEnabled(s)) return Sound_Ding();
   Sound_Click();
   ++s.TandTeMaken;
@@ -31,7 +31,7 @@ void Panel::ButtVolgendeTandClick() {
   ShowModes();
 }
 
-void Panel::ButtVorigeTandClick() {
+void MachineHandlers::ButtVorigeTandClick() {
   if (!GearStepKeysEnabled(s)) return Sound_Ding();
   Sound_Click();
   --s.TandTeMaken;
@@ -41,7 +41,7 @@ void Panel::ButtVorigeTandClick() {
   ShowModes();
 }
 
-void Panel::ButtExitClick() {
+void MachineHandlers::ButtExitClick() {
   Sound_Click();
   v.tandwielen.window.visible = false;
   v.deling.window.visible = false;  // its arc belongs to this strip
@@ -50,10 +50,4 @@ void Panel::ButtExitClick() {
   Display();
   s.TandwielMode = false;
   ShowModes();
-}
-
-void Panel::TimerUpdateTandwielenTimer() {
-  const bool idle = GearStepKeysEnabled(s);
-  auto& t = v.tandwielen;
-  t.ButtVorigeTand.enabled = t.ButtVolgendeTand.enabled = t.TbxTandTeMaken.enabled = idle;
 }

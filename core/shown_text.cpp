@@ -1,4 +1,4 @@
-#include "panel/shown_text.h"
+#include "core/shown_text.h"
 
 #include <QCoreApplication>
 

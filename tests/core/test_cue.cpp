@@ -2,7 +2,7 @@
 // the cue "colour" brings none.
 #include <gtest/gtest.h>
 
-#include "panel/cue.h"
+#include "core/cue.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "panel/cue.h"
+#include "core/cue.h"
 
 Mark CueMark(Cue cue, CueRole role, const ControlView& control) {
   if (cue == Cue::Colour) return Mark::None;

@@ -7,7 +7,7 @@
 // that changes a mode.
 #pragma once
 
-#include "panel/u_panel.h"
+#include "core/u_panel.h"
 
 // --- axis selection
 // SelectAxis refuses: the strip or a pattern is open, or the hand-wheel mode
@@ -58,6 +58,8 @@ bool KeypadEnabled(const PanelState& s);
 bool AbsRelEnabled(const PanelState& s);
 // A typed entry stands as the target, except while it fills in a pattern.
 bool EntrySetsTarget(const PanelState& s);
+// A digit key picks a save or recall slot instead of entering a digit.
+bool DigitPicksSlot(const PanelState& s);
 // The strip's tooth keys and its tooth box: only with the feed stopped and
 // the last tooth's start gone out and answered, as the hole circle's keys.
 bool GearStepKeysEnabled(const PanelState& s);
