@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
+#include "core/u_panel.h"
 #include "machine/alarm_history.h"
 #include "machine/hour_meters.h"
-#include "panel/u_panel.h"
 
 struct StatusSnapshot {
   // X, Y, Z, D, R, S as the value boxes show them: thousandths of a

@@ -20,7 +20,7 @@
 #include <thread>
 #include <unordered_map>
 
-#include "panel/ports.h"
+#include "core/ports.h"
 #include "sound/audio_output.h"
 #include "sound/pcm.h"
 #include "util/file_lookup.h"

@@ -13,7 +13,7 @@
 #include <QWindow>
 #include <cmath>
 
-#include "panel/shown_text.h"
+#include "core/shown_text.h"
 #include "windows/value_text.h"
 
 QFont ArialPx(int pixels, bool bold) {

@@ -11,8 +11,8 @@
 #include <QRegion>
 #include <QWidget>
 
-#include "panel/cue.h"
-#include "panel/panel_view.h"
+#include "core/cue.h"
+#include "core/panel_view.h"
 
 // The touch windows (all but the diagnose window): no frame, no keyboard
 // focus. They take no typed input, and Qt asks the X server for the focus,
@@ -92,7 +92,7 @@ class TappableWidget : public Widget, public Tappable {
 };
 
 // Opaque text field that reacts to taps. It may carry a cue mark
-// (panel/cue.h): a frame just inside its edge, white on a dark face and
+// (core/cue.h): a frame just inside its edge, white on a dark face and
 // black on a light one, drawn over the face; the captions and digits of
 // the controls that carry one keep clear of that band.
 class TapLabel : public TappableWidget<QLabel> {
