@@ -275,6 +275,13 @@ void TFrmTarnex::TimerDblClickTimer() {
   requestRedraw();
 }
 
+void TFrmTarnex::bindLink(UdpLink& link) {
+  link.onReceive = [this](const std::string& head, const std::string& source, bool read,
+                          std::size_t size) { UdpRcvReceive(head, source, read, size); };
+  link.onSendError = [this](const std::string& msg) { UdpSendError(msg); };
+  link.onRcvError = [this](const std::string& msg) { UdpRcvError(msg); };
+}
+
 void TFrmTarnex::UdpRcvReceive(const std::string& head, const std::string& source, bool read,
                                std::size_t size) {
   if (m_panel.UdpRcvReceive(head, source, read, size)) requestRedraw();

@@ -17,6 +17,7 @@
 #include <optional>
 #include <vector>
 
+#include "link/udp_link.h"
 #include "panel/panel.h"
 #include "windows/bound_control.h"
 #include "windows/widgets.h"
@@ -68,8 +69,9 @@ class TFrmTarnex : public QWidget {
   bool redrawPending() const { return m_frameTimer.isActive(); }
   int redrawCount() const { return m_redraws; }
 
-  // The UDP link's events, bound by the program. A discarded datagram
-  // draws nothing.
+  // The UDP link's events, from the link bindLink binds (the program's) or
+  // from a test. A discarded datagram draws nothing.
+  void bindLink(UdpLink& link);
   void UdpRcvReceive(const std::string& datagram, const std::string& source, bool read) {
     UdpRcvReceive(datagram, source, read, datagram.size());
   }

@@ -157,24 +157,10 @@ int main(int argc, char** argv) {
   Panel panel(sound, link, process, options);
 
   // The start sequence opens the link before the main window exists: its
-  // errors then go to the panel alone and are drawn with the first redraw.
-  TFrmTarnex* panelWindow = nullptr;
-  link.onReceive = [&](const std::string& head, const std::string& source, bool read,
-                       std::size_t size) {
-    if (panelWindow) panelWindow->UdpRcvReceive(head, source, read, size);
-  };
-  link.onSendError = [&](const std::string& msg) {
-    if (panelWindow)
-      panelWindow->UdpSendError(msg);
-    else
-      panel.UdpSendError(msg);
-  };
-  link.onRcvError = [&](const std::string& msg) {
-    if (panelWindow)
-      panelWindow->UdpRcvError(msg);
-    else
-      panel.UdpRcvError(msg);
-  };
+  // errors go to the panel alone until then, and are drawn with the first
+  // redraw; no status frame is read before the window binds the link.
+  link.onSendError = [&panel](const std::string& msg) { panel.UdpSendError(msg); };
+  link.onRcvError = [&panel](const std::string& msg) { panel.UdpRcvError(msg); };
 
   // The controller hears from the panel first: the link and the state at
   // start, then the first command frame, before any window, file, sound or
@@ -192,7 +178,7 @@ int main(int argc, char** argv) {
   TFrmDiagnose diagnose(panel);
   TFrmTarnex frmTarnex(panel, tandwielen, diagnose);
   frmTarnex.setCue(settings.panel.cue);
-  panelWindow = &frmTarnex;
+  frmTarnex.bindLink(link);
   panel.StartRest();
   frmTarnex.redrawAll();
 
