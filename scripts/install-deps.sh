@@ -39,6 +39,8 @@ test=(
   mosquitto openssl
   # the short soak's scripted taps
   xdotool
+  # the panel benchmark's weak-PC mode watches the screen through X Damage
+  libxcb-damage0-dev
 )
 deb=(
   "${run[@]}" "${screen[@]}"

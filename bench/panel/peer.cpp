@@ -116,7 +116,8 @@ Peer::~Peer() {
   close(m_stranger);
 }
 
-long Peer::sendStatus(uint16_t port, double rate, double seconds, int axes) {
+long Peer::sendStatus(uint16_t port, double rate, double seconds, int axes,
+                      std::vector<Ns>* sentAt) {
   const sockaddr_in to = Loopback(port);
   const Ns start = Now();
   const Ns end = start + static_cast<Ns>(seconds * 1e9);
@@ -136,6 +137,7 @@ long Peer::sendStatus(uint16_t port, double rate, double seconds, int axes) {
           Put32(frame + 1 + 4 * i, (m_seq * (137 + 61 * i)) % 1998000 - 999000);
       }
       ++m_seq;
+      if (sentAt) sentAt->push_back(Now());
       sendto(m_status, frame, sizeof frame, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
     }
   }

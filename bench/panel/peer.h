@@ -65,8 +65,9 @@ class Peer {
 
   // Status frames at `rate` per second for `seconds`, X and Y changing
   // (X beyond the boxes now and then), or all six axes when `axes` is 6.
-  // Returns the number sent.
-  long sendStatus(uint16_t port, double rate, double seconds, int axes = 2);
+  // Returns the number sent; `sentAt`, if given, gets the time of each.
+  long sendStatus(uint16_t port, double rate, double seconds, int axes = 2,
+                  std::vector<Ns>* sentAt = nullptr);
 
   // Random datagrams of 0..65507 bytes as fast as they go, from the
   // controller's address or from a stranger's.
