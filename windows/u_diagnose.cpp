@@ -1,7 +1,6 @@
 #include "windows/u_diagnose.h"
 
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,8 +11,7 @@
 
 #include "windows/widgets.h"
 
-TFrmDiagnose::TFrmDiagnose(Panel& panel) : QWidget(nullptr, kBaseFlags), m_panel(panel) {
-  afterEvent = [this] { redraw(); };
+TFrmDiagnose::TFrmDiagnose(Panel& panel) : AuxWindow(panel, kBaseFlags) {
   setObjectName(QStringLiteral("FrmDiagnose"));
   setFixedSize(689, 393);
   // A compact default font: the layout's labels and boxes were sized for it.
@@ -65,10 +63,8 @@ TFrmDiagnose::TFrmDiagnose(Panel& panel) : QWidget(nullptr, kBaseFlags), m_panel
   // Wide enough for its caption in the font at hand.
   m_cbxDiagnose->resize(std::max(46, m_cbxDiagnose->sizeHint().width()), 17);
   m_cbxDiagnose->setFocusPolicy(Qt::NoFocus);
-  connect(m_cbxDiagnose, &QCheckBox::toggled, this, [this](bool checked) {
-    m_panel.CbxDiagnoseChange(checked);
-    afterEvent();
-  });
+  connect(m_cbxDiagnose, &QCheckBox::toggled, this,
+          [this](bool checked) { forward(&Panel::CbxDiagnoseChange, checked); });
 
   auto* terug = new QPushButton(tr("Terug"), this);
   terug->setObjectName(QStringLiteral("ButtHide"));
@@ -97,18 +93,12 @@ TFrmDiagnose::TFrmDiagnose(Panel& panel) : QWidget(nullptr, kBaseFlags), m_panel
   addLabel(QT_TR_NOOP("S calibratie"), 16, 288);
   QLineEdit* calS = addBox("TbxCalS", 75, 288, 89, false, &D::TbxCalS, true);
   addLabel(QT_TR_NOOP("Steps per micron"), 177, 288);
-  connect(calY, &QLineEdit::textChanged, this, [this](const QString& text) {
-    m_panel.TbxCalYChange(text.toStdString());
-    afterEvent();
-  });
-  connect(calD, &QLineEdit::textChanged, this, [this](const QString& text) {
-    m_panel.TbxCalDChange(text.toStdString());
-    afterEvent();
-  });
-  connect(calS, &QLineEdit::textChanged, this, [this](const QString& text) {
-    m_panel.TbxCalSChange(text.toStdString());
-    afterEvent();
-  });
+  connect(calY, &QLineEdit::textChanged, this,
+          [this](const QString& text) { forward(&Panel::TbxCalYChange, text.toStdString()); });
+  connect(calD, &QLineEdit::textChanged, this,
+          [this](const QString& text) { forward(&Panel::TbxCalDChange, text.toStdString()); });
+  connect(calS, &QLineEdit::textChanged, this,
+          [this](const QString& text) { forward(&Panel::TbxCalSChange, text.toStdString()); });
 
   auto* opslaan = new QPushButton(tr("Opslaan"), this);
   opslaan->setObjectName(QStringLiteral("ButtOpslaan"));
@@ -122,10 +112,8 @@ TFrmDiagnose::TFrmDiagnose(Panel& panel) : QWidget(nullptr, kBaseFlags), m_panel
   // Wide enough for its caption in the font at hand.
   m_cbxFakeMode->resize(std::max(88, m_cbxFakeMode->sizeHint().width()), 17);
   m_cbxFakeMode->setFocusPolicy(Qt::StrongFocus);
-  connect(m_cbxFakeMode, &QCheckBox::toggled, this, [this](bool checked) {
-    m_panel.CbxFakeModeChange(checked);
-    afterEvent();
-  });
+  connect(m_cbxFakeMode, &QCheckBox::toggled, this,
+          [this](bool checked) { forward(&Panel::CbxFakeModeChange, checked); });
 
   // Hour meters, where the layout had an unused box.
   addLabel(QT_TR_NOOP("Uren aan"), 17, 203);
@@ -181,13 +169,8 @@ void TFrmDiagnose::addLabel(const char* text, int left, int top, bool letter) {
   l->adjustSize();
 }
 
-void TFrmDiagnose::forward(void (Panel::*h)()) {
-  (m_panel.*h)();
-  afterEvent();
-}
-
-void TFrmDiagnose::redraw() {
-  const DiagnoseView& v = m_panel.view().diagnose;
+void TFrmDiagnose::redrawControls(const PanelView& view) {
+  const DiagnoseView& v = view.diagnose;
   // The counters change with every frame: a hidden window catches up when
   // it opens (its boxes before it is shown).
   const bool shown = v.window.visible || isVisible();
@@ -215,13 +198,4 @@ void TFrmDiagnose::redraw() {
       m_lbxAlarmen->addItem(QString::fromStdString(line));
     m_drawnAlarms = v.LbxAlarmen;
   }
-  if (m_drawnWindow != v.window) {
-    ShowWindow(this, kBaseFlags, v.window, m_drawnWindow ? &*m_drawnWindow : nullptr);
-    m_drawnWindow = v.window;
-  }
-}
-
-void TFrmDiagnose::closeEvent(QCloseEvent* e) {
-  // Only "Terug" closes this window; the view decides when it is hidden.
-  if (e->spontaneous()) e->ignore();
 }

@@ -4,20 +4,16 @@
 // back) to the Panel.
 #pragma once
 
-#include <QWidget>
-#include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "panel/panel.h"
-#include "windows/bound_control.h"
+#include "windows/aux_window.h"
 
 class QCheckBox;
 class QLineEdit;
 class QListWidget;
 
-class TFrmDiagnose : public QWidget {
+class TFrmDiagnose : public AuxWindow {
   Q_OBJECT
  public:
   explicit TFrmDiagnose(Panel& panel);
@@ -25,16 +21,13 @@ class TFrmDiagnose : public QWidget {
   static constexpr Qt::WindowFlags kBaseFlags =
       Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
 
-  // Runs after every forwarded event; the main window points it at its
-  // redraw of all windows. Until then it redraws this window.
-  std::function<void()> afterEvent;
-
+ protected:
   // Draws the DiagnoseView (only what changed). Text written here does not
   // come back as a change of the calibration boxes or the check boxes.
-  void redraw();
-
- protected:
-  void closeEvent(QCloseEvent* e) override;
+  void redrawControls(const PanelView& view) override;
+  const WindowView& windowView(const PanelView& view) const override {
+    return view.diagnose.window;
+  }
 
  private:
   using Box = BoundControl<QLineEdit, DiagnoseView, std::string>;
@@ -42,13 +35,10 @@ class TFrmDiagnose : public QWidget {
   QLineEdit* addBox(const char* name, int left, int top, int width, bool rightAligned,
                     std::string DiagnoseView::*view, bool editable = false);
   void addLabel(const char* text, int left, int top, bool letter = false);
-  void forward(void (Panel::*h)());
 
-  Panel& m_panel;
   std::vector<Box> m_boxes;
   QCheckBox* m_cbxDiagnose = nullptr;
   QCheckBox* m_cbxFakeMode = nullptr;
   QListWidget* m_lbxAlarmen = nullptr;
   std::vector<std::string> m_drawnAlarms;  // what the list shows
-  std::optional<WindowView> m_drawnWindow;
 };

@@ -4,57 +4,16 @@
 // forwards its taps to the Panel; shown only when the view says so.
 #pragma once
 
-#include <QWidget>
-#include <functional>
-#include <optional>
-#include <vector>
+#include "windows/aux_window.h"
 
-#include "panel/panel.h"
-#include "windows/bound_control.h"
-#include "windows/widgets.h"
-
-class FieldBox;
-
-class TFrmGatencirkel : public QWidget {
+class TFrmGatencirkel : public AuxTouchWindow<GatencirkelView, &PanelView::gatencirkel> {
   Q_OBJECT
  public:
   explicit TFrmGatencirkel(Panel& panel);
-  static constexpr Qt::WindowFlags kBaseFlags = kTouchWindowFlags;
-
-  // Runs after every forwarded tap; the main window points it at its
-  // redraw of all windows. Until then it redraws this window.
-  std::function<void()> afterEvent;
-  void redraw();
-
- protected:
-  void closeEvent(QCloseEvent* e) override;
-
- private:
-  using Bound = BoundControl<QWidget, GatencirkelView, ControlView>;
-  void forward(void (Panel::*h)());
-
-  Panel& m_panel;
-  std::vector<Bound> m_bound;
-  std::optional<WindowView> m_drawnWindow;
 };
 
-class TFrmDeling : public QWidget {
+class TFrmDeling : public AuxTouchWindow<DelingView, &PanelView::deling> {
   Q_OBJECT
  public:
   explicit TFrmDeling(Panel& panel);
-  static constexpr Qt::WindowFlags kBaseFlags = kTouchWindowFlags;
-
-  std::function<void()> afterEvent;
-  void redraw();
-
- protected:
-  void closeEvent(QCloseEvent* e) override;
-
- private:
-  using Bound = BoundControl<QWidget, DelingView, ControlView>;
-  void forward(void (Panel::*h)());
-
-  Panel& m_panel;
-  std::vector<Bound> m_bound;
-  std::optional<WindowView> m_drawnWindow;
 };

@@ -5,27 +5,13 @@
 #pragma once
 
 #include <QTimer>
-#include <QWidget>
-#include <functional>
-#include <optional>
-#include <vector>
 
-#include "panel/panel.h"
-#include "windows/bound_control.h"
-#include "windows/widgets.h"
+#include "windows/aux_window.h"
 
-class TFrmTandwielen : public QWidget {
+class TFrmTandwielen : public AuxTouchWindow<TandwielenView, &PanelView::tandwielen> {
   Q_OBJECT
  public:
   explicit TFrmTandwielen(Panel& panel);
-
-  static constexpr Qt::WindowFlags kBaseFlags = kTouchWindowFlags;
-
-  // Runs after every forwarded event; the main window points it at its
-  // redraw of all windows. Until then it redraws this window.
-  std::function<void()> afterEvent;
-
-  void redraw();
 
   // The 10 ms tick that greys the tooth keys while the feed runs. It has
   // nothing to show while the strip is hidden: it runs only while shown
@@ -36,17 +22,10 @@ class TFrmTandwielen : public QWidget {
   void TimerUpdateTandwielenTimer();
 
  protected:
-  void closeEvent(QCloseEvent* e) override;
   void showEvent(QShowEvent* e) override;
   void hideEvent(QHideEvent* e) override;
 
  private:
-  using Bound = BoundControl<QWidget, TandwielenView, ControlView>;
-  void forward(void (Panel::*h)());
-
-  Panel& m_panel;
-  std::vector<Bound> m_bound;
-  std::optional<WindowView> m_drawnWindow;
   QTimer m_timer;
   bool m_timersOn = false;
 };
