@@ -10,6 +10,7 @@
 #include <QWidget>
 #include <functional>
 #include <optional>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -31,8 +32,10 @@ class AuxWindow : public QWidget {
   // `baseFlags` are the window's flags without the stay-on-top hint.
   AuxWindow(Panel& panel, Qt::WindowFlags baseFlags);
 
-  template <typename... Params, typename... Args>
-  void forward(void (Panel::*h)(Params...), Args&&... args) {
+  // `Floor`: Panel, or the floor under it that declares the handler.
+  template <typename Floor, typename... Params, typename... Args>
+  void forward(void (Floor::*h)(Params...), Args&&... args) {
+    static_assert(std::is_base_of_v<Floor, Panel>);
     (m_panel.*h)(std::forward<Args>(args)...);
     afterEvent();
   }
