@@ -97,7 +97,10 @@ if [ -n "$runs" ]; then
     stamp=$(mktemp)
     start=$SECONDS
     status=0
+    # At low priority on a shared machine an input can wait its turn for
+    # seconds: a long run gives each a minute before it counts as a hang.
     "$out/tests/fuzz/$t" -runs="$runs" -max_total_time="$max_time" "${common[@]}" $(options "$t") \
+      -timeout=60 \
       -print_final_stats=1 -artifact_prefix="$out/findings/$t-" \
       "$out/corpus/$t" "$here/tests/fuzz/corpus/$t" >"$log" 2>&1 || status=$?
     wall=$((SECONDS - start))
