@@ -152,14 +152,6 @@ void ValueText::setValueText(const QString& t) {
   QRect changed;
   for (std::size_t i = 0; i < before.size(); ++i)
     if (!(before[i] == m_layout.placed[i])) changed |= before[i].rect() | m_layout.placed[i].rect();
-  // On X, straight into the box's window once it has been painted there:
-  // a paint event per box and frame woke the event loop once more each, six
-  // times a frame with all axes moving, on the thread that sends the frames.
-  if (m_x && m_xWindow != 0 && m_layout.cut.empty() && isVisible() && updatesEnabled()) {
-    m_drawn |= changed;
-    paintOnScreen(QRegion(changed));
-    return;
-  }
   update(changed);
 }
 

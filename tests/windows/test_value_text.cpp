@@ -9,7 +9,6 @@
 
 #include <QGuiApplication>
 #include <QImage>
-#include <QPaintEvent>
 #include <QPalette>
 #include <QProcess>
 #include <QScreen>
@@ -119,25 +118,6 @@ TEST(ValueText, AtTheLimitTheImageUsedLongestAgoMakesRoom) {
 }
 
 namespace {
-// The regions a widget is asked to paint.
-class PaintRegions : public QObject {
- public:
-  explicit PaintRegions(QWidget* w) { w->installEventFilter(this); }
-  QRegion all;
-  int paints = 0;
-
- protected:
-  bool eventFilter(QObject*, QEvent* e) override {
-    if (e->type() == QEvent::Paint) {
-      all += static_cast<QPaintEvent*>(e)->region();
-      ++paints;
-    }
-    return false;
-  }
-};
-}  // namespace
-
-namespace {
 // A value box on the screen as on the panel, drawn from glyph images.
 void ShowBox(ValueText& box, const ControlView& shown, QSize size) {
   box.setFont(ArialPx(96, false));
@@ -150,11 +130,8 @@ void ShowBox(ValueText& box, const ControlView& shown, QSize size) {
 }  // namespace
 
 // A new text repaints the glyphs that changed and nothing else, and the
-// screen then shows what a whole paint of the new text shows. On X the
-// glyphs are drawn at once, without a paint event (one wake-up of the
-// event loop less per box and frame).
+// screen then shows what a whole paint of the new text shows.
 TEST(ValueText, ANewTextRepaintsOnlyTheGlyphsThatChanged) {
-  const bool onX = XGlyphs::Get() != nullptr;
   const QSize size(452, 110);
   ValueText box(nullptr);
   ControlView shown{"+123.458", clBlack, clLime};
@@ -173,7 +150,6 @@ TEST(ValueText, ANewTextRepaintsOnlyTheGlyphsThatChanged) {
   for (const auto& c : changes) {
     SCOPED_TRACE(std::string(shown.text) + " to " + c.to);
     if (c.cacheFull) StandIns().fill();
-    PaintRegions painted(&box);
     box.takeDrawn();
     const ControlView before = shown;
     shown.text = c.to;
@@ -184,9 +160,6 @@ TEST(ValueText, ANewTextRepaintsOnlyTheGlyphsThatChanged) {
     drawn |= box.takeDrawn();
     EXPECT_TRUE(box.lastPaintFromGlyphs());
     EXPECT_LE(drawn.width(), c.maxWidth);
-    if (onX) {
-      EXPECT_EQ(painted.paints, 0);
-    }
     const QImage screen = box.screen()->grabWindow(box.winId()).toImage();
     EXPECT_EQ(screen.convertToFormat(QImage::Format_RGB32),
               Render<ValueText>(c.to, clLime, size).convertToFormat(QImage::Format_RGB32));
