@@ -1,6 +1,9 @@
 // Tarnex.ini as read at start: any bytes in the file give addresses the
 // status filter can compare with and ports the sockets can take, or the
 // built-in defaults; and a language and cue the panel has.
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <QHostAddress>
 #include <cstdio>
 #include <cstdlib>
@@ -35,11 +38,14 @@ void CheckCanonical(const std::string& text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  // A new name each time: Qt would take a rewritten file of the same size
-  // and time stamp for the one it read before.
-  static unsigned long count = 0;
-  const std::string ini = fuzz::ScratchFolder() + "/Tarnex-" + std::to_string(++count) + ".ini";
+  // One name, with a new time stamp each time: Qt would take a rewritten
+  // file of the same size and time for the one it read before, and keeps
+  // every file of another name it read in a cache that only grows.
+  static long count = 0;
+  const std::string ini = fuzz::ScratchFolder() + "/Tarnex.ini";
   FUZZ_CHECK(fuzz::WriteFile(ini, data, size));
+  const timespec stamp[2] = {{1000000000L + ++count, 0}, {1000000000L + count, 0}};
+  FUZZ_CHECK(utimensat(AT_FDCWD, ini.c_str(), stamp, 0) == 0);
 
   const LinkSettings defaults;
   const LinkSettings s = LoadLinkSettings(ini);
