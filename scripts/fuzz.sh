@@ -108,7 +108,10 @@ if [ -n "$runs" ]; then
     rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log")
     read -r cov0 ft0 < <(grep -a 'INITED' "$log" | coverage) || true
     read -r cov1 ft1 < <(grep -a '^#[0-9]' "$log" | coverage) || true
-    found=$(find "$out/findings" -name "$t-*" -newer "$stamp" -printf "%f " 2>/dev/null | sed "s/ $//")
+    # A slow unit is libFuzzer's note of the slowest input so far (over 10 s
+    # of wall time, at nice 19 on a busy machine), not a failure.
+    found=$(find "$out/findings" -name "$t-*" ! -name "$t-slow-unit-*" -newer "$stamp" \
+      -printf "%f " 2>/dev/null | sed "s/ $//")
     rm -f "$stamp"
     if [ "$status" -ne 0 ] || [ -n "$found" ]; then
       findings="${found:-exit $status}"
