@@ -185,12 +185,12 @@ echo "test-deb: systemd-analyze verify: no complaints"
 # the editor wrote and on files a technician might leave.
 mkdir "$scratch/ini"
 cp "$scratch/set.ini" "$scratch/ini/edited.ini"
-printf '[Link]\nControllerIP = "127.000.0.5" ; main\nAlternateIP=10.0.0.7;x\n' \
+printf '[Link]\nControllerIP = "127.000.0.5" ; main\nAlternateIP=127.0.0.7;x\n' \
   >"$scratch/ini/quoted.ini"
-printf '[Link]\nControllerIP=10.0.0.1\n[link]\nAlternateIP=10.0.0.9\n[Other]\nControllerIP=10.0.0.3\n[ Link ]\nControllerIP=10.0.0.2\n' \
+printf '[Link]\nControllerIP=127.0.0.1\n[link]\nAlternateIP=127.0.0.9\n[Other]\nControllerIP=127.0.0.3\n[ Link ]\nControllerIP=127.0.0.2\n' \
   >"$scratch/ini/sections.ini"
-printf '[Link]\nControllerIP=10.0.0.256\nAlternateIP=10.0.0\n' >"$scratch/ini/invalid.ini"
-printf '[Link]\r\nControllerIP=10.1.1.1\r\n;AlternateIP=10.1.1.2\r\n' >"$scratch/ini/crlf.ini"
+printf '[Link]\nControllerIP=127.0.0.256\nAlternateIP=127.0.0\n' >"$scratch/ini/invalid.ini"
+printf '[Link]\r\nControllerIP=127.1.1.1\r\n;AlternateIP=127.1.1.2\r\n' >"$scratch/ini/crlf.ini"
 for ini in "$scratch"/ini/*.ini; do
   QT_QPA_PLATFORM=offscreen "$root/usr/bin/tarnex" --check "$ini" >"$scratch/check" 2>&1 || true
   panel=$(awk '$1 == "Link/ControllerIP" || $1 == "Link/AlternateIP" {
