@@ -507,12 +507,6 @@ struct WeakTurn {
 
 constexpr double kWeakQuotas[] = {0, 10, 5};  // % of one core, 0: none
 
-double Percentile(std::vector<double> v, double q) {
-  if (v.empty()) return NAN;
-  std::sort(v.begin(), v.end());
-  return v[static_cast<size_t>(std::lround(q * static_cast<double>(v.size() - 1)))];
-}
-
 // Six axes moving at 20 Hz with the program under a quota of `percent` of one
 // core (0: none). A status frame sent at t could be on the screen at the
 // first damage after t. When the program is starved and redraws without

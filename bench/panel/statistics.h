@@ -23,6 +23,9 @@ int GapsOver(const std::vector<Ns>& t, Ns from, Ns to, double ms);
 std::vector<std::pair<Ns, Ns>> GapSpans(const std::vector<Ns>& t, Ns from, Ns to, double ms);
 // The middle value (the upper one of an even count).
 double Median(std::vector<double> v);
+// The value at fraction `q` (0..1) of the sorted values, nearest rank; NaN
+// for none.
+double Percentile(std::vector<double> v, double q);
 // Least-squares slope of y over x.
 double Slope(const std::vector<double>& x, const std::vector<double>& y);
 
