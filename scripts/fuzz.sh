@@ -51,11 +51,6 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 # The panel's own complaints about what it reads go to stderr on almost
 # every input: -close_fd_mask=2 drops them, the sanitizers' reports stay.
 common=(-timeout=10 -rss_limit_mb=2048 -close_fd_mask=2)
-# Options of one target. Qt keeps the settings files it read in a cache
-# that frees them inputs later: every input then looks like a leak to
-# libFuzzer, whose leak search over the whole heap slowed fuzz_settings
-# from 2000 to 80 inputs/s. The sanitizer's search at exit stays.
-options() { [ "$1" != fuzz_settings ] || echo -detect_leaks=0; }
 
 # "N files, B bytes" of a corpus folder.
 corpus_size() {
@@ -69,7 +64,7 @@ if [ -z "$runs" ] && [ "$merge" -eq 0 ]; then
   for t in "${targets[@]}"; do
     mkdir -p "$out/corpus/$t"
     log="$out/$t.log"
-    if "$out/tests/fuzz/$t" -max_total_time="$seconds" "${common[@]}" $(options "$t") \
+    if "$out/tests/fuzz/$t" -max_total_time="$seconds" "${common[@]}" \
         -print_final_stats=1 -artifact_prefix="$out/findings/$t-" \
         "$out/corpus/$t" "$here/tests/fuzz/corpus/$t" >"$log" 2>&1; then
       execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
@@ -99,7 +94,7 @@ if [ -n "$runs" ]; then
     status=0
     # At low priority on a shared machine an input can wait its turn for
     # seconds: a long run gives each a minute before it counts as a hang.
-    "$out/tests/fuzz/$t" -runs="$runs" -max_total_time="$max_time" "${common[@]}" $(options "$t") \
+    "$out/tests/fuzz/$t" -runs="$runs" -max_total_time="$max_time" "${common[@]}" \
       -timeout=60 \
       -print_final_stats=1 -artifact_prefix="$out/findings/$t-" \
       "$out/corpus/$t" "$here/tests/fuzz/corpus/$t" >"$log" 2>&1 || status=$?
