@@ -2,7 +2,10 @@
 // The program asks the X server itself first and ends with one line.
 #pragma once
 
+#include <optional>
 #include <string>
+
+#include "app/screen_plan.h"
 
 struct xcb_connection_t;
 
@@ -20,6 +23,11 @@ class DisplayProbe {
   // Why the display cannot be opened; empty when it can, or when Qt will
   // not use X11 (another QT_QPA_PLATFORM, or Wayland).
   const std::string& problem() const { return m_problem; }
+
+  // The monitor that holds the point (x, y) of the screen, else the one
+  // nearest to it; the whole screen where RandR lists none. nullopt when
+  // the probe did not connect (not X).
+  std::optional<ScreenRect> monitorAt(int x, int y) const;
 
  private:
   xcb_connection_t* m_connection = nullptr;

@@ -53,7 +53,7 @@ TFrmTarnex::~TFrmTarnex() {
 
 void TFrmTarnex::build() {
   setObjectName(QStringLiteral("FrmTarnex"));
-  setFixedSize(960, 737);
+  setFixedSize(Px(QSize(960, 737)));
   FillBackground(this, clPanelBlue);
 
   using K = Kind;
@@ -147,11 +147,11 @@ void TFrmTarnex::build() {
   auto* plus = static_cast<ImageKey*>(addControl(voeding, "ButtVoedingPlus", K::Image,
                                                  {219, 1, 87, 60}, 0, false, &M::ButtVoedingPlus,
                                                  &P::ButtVoedingPlusClick, nullptr));
-  plus->setPicture(QPixmap::fromImage(EmbeddedFeedUp()));
+  plus->setPicture(ScreenPixmap(EmbeddedFeedUp()));
   auto* min = static_cast<ImageKey*>(addControl(voeding, "ButtVoedingMin", K::Image,
                                                 {218, 69, 87, 60}, 0, false, &M::ButtVoedingMin,
                                                 &P::ButtVoedingMinClick, nullptr));
-  min->setPicture(QPixmap::fromImage(EmbeddedFeedDown()));
+  min->setPicture(ScreenPixmap(EmbeddedFeedDown()));
   addControl(voeding, "ButtVoedingMode", K::TouchWrap, {313, 11, 101, 109}, 37, true,
              &M::ButtVoedingMode, &P::ButtVoedingModeClick, &P::ButtVoedingModeDblClick);
 
@@ -159,7 +159,7 @@ void TFrmTarnex::build() {
   m_spindleDir = static_cast<ImageKey*>(addControl(spindel, "ButtSpindelDir", K::Image,
                                                    {7, 15, 80, 60}, 0, false, &M::ButtSpindelDir,
                                                    &P::ButtSpindelDirClick, nullptr));
-  m_embeddedSpindle = QPixmap::fromImage(EmbeddedSpindleArrow());
+  m_embeddedSpindle = ScreenPixmap(EmbeddedSpindleArrow());
   m_spindleDir->setPicture(m_embeddedSpindle);
   addControl(spindel, "ButtSpindelSpeed1", K::TouchCentre, {104, 4, 90, 75}, 48, true,
              &M::ButtSpindelSpeed1, &P::ButtSpindelSpeed1Click, nullptr);
@@ -203,9 +203,9 @@ QWidget* TFrmTarnex::addControl(QWidget* parent, const char* name, Kind kind, QR
   w->setObjectName(QString::fromLatin1(name));
   if (fontPx > 0) w->setFont(ArialPx(fontPx, bold));
   if (parent == this) {
-    w->setGeometry(rect);
+    w->setGeometry(Px(rect));
   } else {
-    w->setGeometry(rect.translated(kGroupClientOrigin));
+    w->setGeometry(Px(rect.translated(kGroupClientOrigin)));
     m_groupChildren.push_back({w, rect.topLeft()});
   }
   m_bound.push_back({w, view, std::nullopt});
@@ -217,7 +217,7 @@ QGroupBox* TFrmTarnex::addGroup(const char* name, QRect rect, ControlView MainVi
   auto* g = new QGroupBox(this);
   g->setObjectName(QString::fromLatin1(name));
   g->setFont(ArialPx(21, true));
-  g->setGeometry(rect);
+  g->setGeometry(Px(rect));
   m_bound.push_back({g, view, std::nullopt});
   return g;
 }
@@ -340,12 +340,12 @@ void TFrmTarnex::loadSpindlePictures() {
     report += std::string(report.back() == ':' ? " " : ", ") + file;
     if (img.load(QString::fromStdString(path))) {
       report += " read";
-      return QPixmap::fromImage(img);
+      return ScreenPixmap(img);
     }
     // The start goes on, and the key still shows which way the spindle turns.
     report += QFileInfo::exists(QString::fromStdString(path)) ? " unreadable" : " missing";
     report += " (arrow drawn instead)";
-    return QPixmap::fromImage(SpindleArrowPicture(drawn));
+    return ScreenPixmap(SpindleArrowPicture(drawn));
   };
   m_spNormal = load("sp_normal.bmp", SpindleArrow::Normal);
   m_spBlack = load("sp_black.bmp", SpindleArrow::ReverseBlack);
@@ -392,7 +392,7 @@ void TFrmTarnex::redraw() {
   showMarks();
   if (m_drawnShift != v.groupChildShift) {
     for (const GroupChild& c : m_groupChildren)
-      c.widget->move(kGroupClientOrigin + c.designPos + QPoint(0, v.groupChildShift));
+      c.widget->move(Px(kGroupClientOrigin + c.designPos + QPoint(0, v.groupChildShift)));
     m_drawnShift = v.groupChildShift;
   }
   if (m_drawnPicture != v.spindleDirPicture) {

@@ -17,6 +17,7 @@
 #include "app/command_line.h"
 #include "app/display_probe.h"
 #include "app/frm_tarnex.h"
+#include "app/screen_plan.h"
 #include "app/settings_check.h"
 #include "link/settings.h"
 #include "link/udp_link.h"
@@ -33,6 +34,7 @@
 #include "util/quit_signals.h"
 #include "util/standard_fds.h"
 #include "util/version_text.h"
+#include "windows/screen_place.h"
 #include "windows/u_diagnose.h"
 #include "windows/u_tandwielen.h"
 #include "windows/x_glyphs.h"
@@ -100,6 +102,27 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  // Tarnex.ini, pictures and sounds: the working folder's own, else the
+  // installed ones (/etc/tarnex, /usr/share/tarnex in the package). Read
+  // before Qt starts: the panel's scale is Qt's to apply from its start.
+  const FileLookup files = FileLookup::Installed();
+  StartSettings settings =
+      ReadStartSettings(files.Settings().path, QSysInfo::machineHostName().toStdString());
+  const ScreenSettings& screen = settings.screen;
+  const ScreenPlan plan =
+      PlanScreen(screen, displayProbe->monitorAt(screen.Left.value_or(kDesignPanel.x),
+                                                 screen.Top.value_or(kDesignPanel.y)));
+  settings.report.insert(settings.report.end(), plan.report.begin(), plan.report.end());
+  // Qt lays the panel out in its own pixels and draws it at the scale, from
+  // 1 up (windows/screen_place.h); without [Screen] whatever Qt's
+  // environment says stays.
+  if (screen.any()) {
+    if (HasEnv("QT_SCALE_FACTOR"))
+      settings.report.push_back("QT_SCALE_FACTOR=" + std::string(std::getenv("QT_SCALE_FACTOR")) +
+                                " replaced by the [Screen] scale");
+    qputenv("QT_SCALE_FACTOR", QByteArray::fromStdString(ScaleText(QtScale(plan.scale))));
+  }
+
   // The command line is the panel's alone ("H", "ZeroAll" by position): Qt
   // sees only the program name. Qt's own settings come through its
   // environment variables.
@@ -114,12 +137,12 @@ int main(int argc, char** argv) {
   // From here a service manager's SIGTERM (or ^C, or a closed terminal)
   // takes the panel's own way out.
   QuitSignals quitSignals;
-  // Tarnex.ini, pictures and sounds: the working folder's own, else the
-  // installed ones (/etc/tarnex, /usr/share/tarnex in the package).
-  const FileLookup files = FileLookup::Installed();
-  StartSettings settings =
-      ReadStartSettings(files.Settings().path, QSysInfo::machineHostName().toStdString());
   const std::optional<LocatedFile> translation = FindTranslation(settings, files);
+  if (screen.any()) {
+    std::optional<QRect> monitor;
+    if (const auto& m = plan.keepOn) monitor = QRect(m->x, m->y, m->width, m->height);
+    SetScreenPlace(plan.scale, QPoint(plan.left, plan.top), monitor);
+  }
   options.link = settings.link;
   for (const std::string& line : settings.report) event_log::Write(line);
   options.assetsDir = files.assetsDir;

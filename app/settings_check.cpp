@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "app/screen_plan.h"
 #include "link/settings.h"
 #include "util/event_log.h"
 
@@ -49,6 +50,10 @@ const Field kFields[] = {
     {"Mqtt/KeepAlive",    [](const StartSettings& s) { return std::to_string(s.mqtt->KeepAlive); }},
     {"Panel/Language",    [](const StartSettings& s) { return std::string(LanguageCode(s.panel.Language)); }},
     {"Panel/Cue",         [](const StartSettings& s) { return std::string(CueName(s.panel.cue)); }},
+    {"Screen/Scale",      [](const StartSettings& s) { return s.screen.Fit ? std::string("fit") : ScaleText(s.screen.Scale); }},
+    {"Screen/Left",       [](const StartSettings& s) { return std::to_string(s.screen.Left.value_or(kDesignPanel.x)); }},
+    {"Screen/Top",        [](const StartSettings& s) { return std::to_string(s.screen.Top.value_or(kDesignPanel.y)); }},
+    {"Screen/Centre",     [](const StartSettings& s) { return std::string(s.screen.Centre ? "true" : "false"); }},
 };
 // clang-format on
 
@@ -82,6 +87,7 @@ StartSettings ReadStartSettings(const std::string& iniPath, const std::string& h
   settings.link = LoadLinkSettings(iniPath, &settings.report);
   settings.mqtt = LoadMqttSettings(iniPath, hostName, &settings.report);
   settings.panel = LoadPanelSettings(iniPath, &settings.report);
+  settings.screen = LoadScreenSettings(iniPath, &settings.report);
   return settings;
 }
 

@@ -16,6 +16,7 @@ struct StartSettings {
   LinkSettings link;
   std::optional<MqttSettings> mqtt;  // nullopt: nothing is published
   PanelSettings panel;
+  ScreenSettings screen;
   std::vector<std::string> report;  // the start-up report's lines about the file
 };
 

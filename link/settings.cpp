@@ -36,6 +36,10 @@ const std::vector<SettingsKey>& KnownPanelKeys() {
   static const std::vector<SettingsKey> keys = {
       {"Panel/Language", "the screen's language: nl, en or de (default nl)"},
       {"Panel/Cue", "colour, or shape: frames beside the colours (default colour)"},
+      {"Screen/Scale", "the panel's size: a factor 0.5 to 4, or fit (default 1)"},
+      {"Screen/Left", "the panel's left edge in screen pixels (default 60)"},
+      {"Screen/Top", "the panel's top edge in screen pixels (default 0)"},
+      {"Screen/Centre", "true: the panel centred on its screen (default false)"},
   };
   return keys;
 }
@@ -225,6 +229,58 @@ LinkSettings LoadLinkSettings(const std::string& iniPath, std::vector<std::strin
   ReadPort(ini, "RemotePort", settings.RemotePort, notes);
   ReadPort(ini, "LocalPort", settings.LocalPort, notes, 0);  // 0: any free port
   ReportUnknownKeys(ini, notes);
+  return settings;
+}
+
+namespace {
+
+void ReadScale(const QSettings& ini, ScreenSettings& s, Notes& notes) {
+  const QString name = QStringLiteral("Screen/Scale");
+  const QVariant value = ini.value(name);
+  if (!value.isValid()) return;
+  const QString text = RawText(value).trimmed();
+  if (text.compare(QLatin1String("fit"), Qt::CaseInsensitive) == 0) {
+    s.Fit = true;
+    return;
+  }
+  bool ok = false;
+  const double scale = text.toDouble(&ok);
+  if (ok && scale >= kMinScale && scale <= kMaxScale)
+    s.Scale = scale;
+  else
+    notes.unused(name, text, "not fit, nor a factor from 0.5 to 4 (like 1.5); 1 kept");
+}
+
+// X places windows with 16-bit coordinates.
+void ReadPlace(const QSettings& ini, const char* key, std::optional<int>& target, Notes& notes,
+               const char* kept) {
+  const QString name = QStringLiteral("Screen/") + QLatin1String(key);
+  const QVariant value = ini.value(name);
+  if (!value.isValid()) return;
+  const QString text = RawText(value).trimmed();
+  bool ok = false;
+  const int place = text.toInt(&ok);
+  if (ok && place >= -32768 && place <= 32767)
+    target = place;
+  else
+    notes.unused(name, text, std::string("not a whole number of pixels; ") + kept + " kept");
+}
+
+}  // namespace
+
+ScreenSettings LoadScreenSettings(const std::string& iniPath, std::vector<std::string>* report) {
+  ScreenSettings settings;
+  Notes notes(report);
+  const QFileInfo info(QString::fromStdString(iniPath));
+  if (!info.isFile()) return settings;
+  const QSettings ini(info.absoluteFilePath(), QSettings::IniFormat);
+  ReadScale(ini, settings, notes);
+  ReadPlace(ini, "Left", settings.Left, notes, "60");
+  ReadPlace(ini, "Top", settings.Top, notes, "0");
+  ReadChoice(ini, "Screen/Centre", settings.Centre,
+             {{"no", false}, {"yes", true}, {"false", false}, {"true", true}}, notes);
+  if (settings.Centre && (settings.Left || settings.Top))
+    notes.add("Screen/Left and Screen/Top not used: Screen/Centre=true places the panel");
   return settings;
 }
 

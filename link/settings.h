@@ -18,9 +18,10 @@ struct SettingsKey {
 
 // Every key the panel knows: [Link] and the status publisher's [Mqtt].
 const std::vector<SettingsKey>& KnownSettingsKeys();
-// The [Panel] keys: the language and the cue of the screen.
+// The [Panel] and [Screen] keys: the language and the cue of the screen,
+// and the panel's size and place on it.
 const std::vector<SettingsKey>& KnownPanelKeys();
-// Both lists, [Panel] last: what --check, --help and the unknown-key report
+// Both lists, [Panel] and [Screen] last: what --check, --help and the unknown-key report
 // go by.
 std::vector<SettingsKey> AllSettingsKeys();
 
@@ -33,6 +34,17 @@ struct PanelSettings {
   Cue cue = Cue::Colour;
 };
 
+// Where and how large the panel stands on its screen ([Screen] section).
+// Nothing set: the panel's own size and place, pixel for pixel.
+struct ScreenSettings {
+  double Scale = 1;              // 0.5 to 4
+  bool Fit = false;              // Scale=fit: the largest scale that shows the whole panel
+  std::optional<int> Left, Top;  // the panel's top-left corner, in screen pixels
+  bool Centre = false;           // centred on its screen; Left and Top not used
+  bool any() const { return Fit || Scale != 1 || Left || Top || Centre; }
+};
+inline constexpr double kMinScale = 0.5, kMaxScale = 4;
+
 // "nl", "en", "de": the value in the file and the translation file's suffix.
 const char* LanguageCode(PanelLanguage language);
 const char* CueName(Cue cue);
@@ -42,6 +54,11 @@ const char* CueName(Cue cue);
 // empty or unknown value too, with one line in `report` saying so.
 PanelSettings LoadPanelSettings(const std::string& iniPath,
                                 std::vector<std::string>* report = nullptr);
+
+// Reads the [Screen] section of `iniPath`. A bad value gets one line in
+// `report` and leaves that key's default.
+ScreenSettings LoadScreenSettings(const std::string& iniPath,
+                                  std::vector<std::string>* report = nullptr);
 
 // Reads the [Link] section of `iniPath`. A missing file, a missing key or a
 // value that is not a dotted IPv4 address (or a port outside 1..65535)

@@ -17,7 +17,7 @@ run=(
   g++ make cmake ninja-build pkg-config
   # libraries of the two programs
   qt6-base-dev portaudio19-dev libmpg123-dev libasound2-dev libjack-jackd2-dev
-  libxcb1-dev libmosquitto-dev
+  libxcb1-dev libxcb-randr0-dev libmosquitto-dev
   # lrelease for the translations the build makes, lupdate for their test
   qt6-l10n-tools
   # the captions' Arial-metric font

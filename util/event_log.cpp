@@ -50,6 +50,8 @@ constexpr PriorityRule kPriorityRules[] = {
     {" is not a usable factor",       true,  Priority::Warning},
     {"left by an unfinished save",    true,  Priority::Warning},
     {"(arrow drawn instead)",         true,  Priority::Warning},
+    {": the panel would stand off the screen", true, Priority::Warning},
+    {" larger than its monitor",      true,  Priority::Warning},
     {"cannot tell the service manager", false, Priority::Warning},
 };
 // clang-format on

@@ -72,7 +72,7 @@ class AuxTouchWindow : public AuxWindow {
                    void (Panel::*h)()) {
     auto* b = new QPushButton(this);
     b->setObjectName(QString::fromLatin1(name));
-    b->setGeometry(rect);
+    b->setGeometry(Px(rect));
     b->setFont(ArialPx(fontPx, true));
     b->setFocusPolicy(Qt::NoFocus);
     connect(b, &QPushButton::clicked, this, [this, h] { forward(h); });
@@ -85,7 +85,7 @@ class AuxTouchWindow : public AuxWindow {
                   void (Panel::*h)()) {
     auto* f = new FieldBox(this, ownTr(caption));
     f->setObjectName(QString::fromLatin1(name));
-    f->setGeometry(rect);
+    f->setGeometry(Px(rect));
     f->setFont(ArialPx(24, false));
     connect(&f->taps(), &TapSignals::clicked, this, [this, h] { forward(h); });
     m_bound.push_back({f, view, std::nullopt});
@@ -95,7 +95,7 @@ class AuxTouchWindow : public AuxWindow {
   StaticText* number(const char* name, QRect rect, int fontPx, ControlView View::*view) {
     auto* t = new StaticText(this);
     t->setObjectName(QString::fromLatin1(name));
-    t->setGeometry(rect);
+    t->setGeometry(Px(rect));
     t->setFont(ArialPx(fontPx, false));
     m_bound.push_back({t, view, std::nullopt});
     return t;
@@ -109,7 +109,7 @@ class AuxTouchWindow : public AuxWindow {
     QPalette white = l->palette();
     white.setColor(QPalette::WindowText, Qt::white);
     l->setPalette(white);
-    l->move(at);
+    l->move(Px(at));
     l->adjustSize();
     return l;
   }

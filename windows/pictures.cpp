@@ -1,10 +1,23 @@
 #include "windows/pictures.h"
 
+#include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
 #include <QtMath>
 #include <algorithm>
+
+#include "windows/screen_place.h"
+
+QPixmap ScreenPixmap(const QImage& image) {
+  const qreal dpr = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
+  const qreal scale = dpr * LayoutScale();
+  if (scale == 1.0 || image.isNull()) return QPixmap::fromImage(image);
+  QPixmap scaled = QPixmap::fromImage(image.scaled(
+      (QSizeF(image.size()) * scale).toSize(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+  scaled.setDevicePixelRatio(dpr);
+  return scaled;
+}
 
 QImage TurningArrow(QSize size, QColor arrow, QColor background, bool clockwise) {
   QImage img(size, QImage::Format_RGB32);

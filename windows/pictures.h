@@ -4,7 +4,12 @@
 
 #include <QColor>
 #include <QImage>
+#include <QPixmap>
 #include <QSize>
+
+// `image` as the screen shows it: on a scaled screen scaled smoothly once
+// to the screen's pixels, so that no paint stretches it.
+QPixmap ScreenPixmap(const QImage& image);
 
 // A thick circular arrow, open at the top. Clockwise: the head sits at the
 // upper left and points to the right; counter-clockwise is its mirror.

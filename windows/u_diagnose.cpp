@@ -13,7 +13,7 @@
 
 TFrmDiagnose::TFrmDiagnose(Panel& panel) : AuxWindow(panel, kBaseFlags) {
   setObjectName(QStringLiteral("FrmDiagnose"));
-  setFixedSize(689, 393);
+  setFixedSize(Px(QSize(689, 393)));
   // A compact default font: the layout's labels and boxes were sized for it.
   setFont(ArialPx(11, false));
 
@@ -59,16 +59,16 @@ TFrmDiagnose::TFrmDiagnose(Panel& panel) : AuxWindow(panel, kBaseFlags) {
 
   m_cbxDiagnose = new QCheckBox(QStringLiteral("Alt IP"), this);
   m_cbxDiagnose->setObjectName(QStringLiteral("CbxDiagnose"));
-  m_cbxDiagnose->setGeometry(344, 96, 46, 17);
+  m_cbxDiagnose->setGeometry(Px(QRect(344, 96, 46, 17)));
   // Wide enough for its caption in the font at hand.
-  m_cbxDiagnose->resize(std::max(46, m_cbxDiagnose->sizeHint().width()), 17);
+  m_cbxDiagnose->resize(std::max(Px(46), m_cbxDiagnose->sizeHint().width()), Px(17));
   m_cbxDiagnose->setFocusPolicy(Qt::NoFocus);
   connect(m_cbxDiagnose, &QCheckBox::toggled, this,
           [this](bool checked) { forward(&Panel::CbxDiagnoseChange, checked); });
 
   auto* terug = new QPushButton(tr("Terug"), this);
   terug->setObjectName(QStringLiteral("ButtHide"));
-  terug->setGeometry(600, 63, 64, 56);
+  terug->setGeometry(Px(QRect(600, 63, 64, 56)));
   terug->setFont(ArialPx(21, true));
   terug->setFocusPolicy(Qt::NoFocus);
   connect(terug, &QPushButton::clicked, this, [this] { forward(&Panel::ButtHideClick); });
@@ -102,15 +102,15 @@ TFrmDiagnose::TFrmDiagnose(Panel& panel) : AuxWindow(panel, kBaseFlags) {
 
   auto* opslaan = new QPushButton(tr("Opslaan"), this);
   opslaan->setObjectName(QStringLiteral("ButtOpslaan"));
-  opslaan->setGeometry(291, 261, 59, 27);
+  opslaan->setGeometry(Px(QRect(291, 261, 59, 27)));
   opslaan->setFocusPolicy(Qt::NoFocus);
   connect(opslaan, &QPushButton::clicked, this, [this] { forward(&Panel::ButtOpslaanClick); });
 
   m_cbxFakeMode = new QCheckBox(QStringLiteral("CbxFakeMode"), this);
   m_cbxFakeMode->setObjectName(QStringLiteral("CbxFakeMode"));
-  m_cbxFakeMode->setGeometry(511, 252, 88, 17);
+  m_cbxFakeMode->setGeometry(Px(QRect(511, 252, 88, 17)));
   // Wide enough for its caption in the font at hand.
-  m_cbxFakeMode->resize(std::max(88, m_cbxFakeMode->sizeHint().width()), 17);
+  m_cbxFakeMode->resize(std::max(Px(88), m_cbxFakeMode->sizeHint().width()), Px(17));
   m_cbxFakeMode->setFocusPolicy(Qt::StrongFocus);
   connect(m_cbxFakeMode, &QCheckBox::toggled, this,
           [this](bool checked) { forward(&Panel::CbxFakeModeChange, checked); });
@@ -129,9 +129,9 @@ TFrmDiagnose::TFrmDiagnose(Panel& panel) : AuxWindow(panel, kBaseFlags) {
   addLabel(QT_TR_NOOP("Alarmen"), 17, 318);
   m_lbxAlarmen = new QListWidget(this);
   m_lbxAlarmen->setObjectName(QStringLiteral("LbxAlarmen"));
-  m_lbxAlarmen->setGeometry(75, 316, 590, 70);
+  m_lbxAlarmen->setGeometry(Px(QRect(75, 316, 590, 70)));
   QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-  fixed.setPixelSize(11);
+  fixed.setPixelSize(std::max(1, Px(11)));
   m_lbxAlarmen->setFont(fixed);
   m_lbxAlarmen->setSelectionMode(QAbstractItemView::NoSelection);
   m_lbxAlarmen->setFocusPolicy(Qt::NoFocus);
@@ -146,7 +146,7 @@ QLineEdit* TFrmDiagnose::addBox(const char* name, int left, int top, int width, 
                                 std::string DiagnoseView::*view, bool editable) {
   auto* e = new QLineEdit(this);
   e->setObjectName(QString::fromLatin1(name));
-  e->setGeometry(left, top, width, 21);
+  e->setGeometry(Px(QRect(left, top, width, 21)));
   e->setAlignment(rightAligned ? Qt::AlignRight | Qt::AlignVCenter
                                : Qt::AlignLeft | Qt::AlignVCenter);
   e->setReadOnly(!editable);
@@ -165,7 +165,7 @@ void TFrmDiagnose::addLabel(const char* text, int left, int top, bool letter) {
     pal.setColor(QPalette::WindowText, Qt::black);
     l->setPalette(pal);
   }
-  l->move(left, top);
+  l->move(Px(QPoint(left, top)));
   l->adjustSize();
 }
 

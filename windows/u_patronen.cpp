@@ -2,7 +2,7 @@
 
 TFrmGatencirkel::TFrmGatencirkel(Panel& panel) : AuxTouchWindow(panel) {
   setObjectName(QStringLiteral("FrmGatencirkel"));
-  setFixedSize(428, 245);
+  setFixedSize(Px(QSize(428, 245)));
 
   using G = GatencirkelView;
   field("TbxDiameter", QT_TR_NOOP("Diameter"), {3, 5, 103, 75}, &G::TbxDiameter,
@@ -26,7 +26,7 @@ TFrmGatencirkel::TFrmGatencirkel(Panel& panel) : AuxTouchWindow(panel) {
 
 TFrmDeling::TFrmDeling(Panel& panel) : AuxTouchWindow(panel) {
   setObjectName(QStringLiteral("FrmDeling"));
-  setFixedSize(428, 85);
+  setFixedSize(Px(QSize(428, 85)));
 
   using D = DelingView;
   field("TbxBoog", QT_TR_NOOP("Boog"), {3, 5, 103, 75}, &D::TbxBoog, &Panel::TbxBoogClick);

@@ -2,7 +2,7 @@
 
 TFrmTandwielen::TFrmTandwielen(Panel& panel) : AuxTouchWindow(panel) {
   setObjectName(QStringLiteral("FrmTandwielen"));
-  setFixedSize(428, 82);
+  setFixedSize(Px(QSize(428, 82)));
 
   using T = TandwielenView;
   key("ButtVorigeTand", {5, 4, 75, 75}, 85, &T::ButtVorigeTand, &Panel::ButtVorigeTandClick);

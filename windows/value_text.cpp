@@ -8,6 +8,7 @@
 #include <QTextLayout>
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -15,6 +16,35 @@
 #include "util/event_log.h"
 #include "windows/value_font.h"
 #include "windows/x_glyphs.h"
+
+namespace {
+
+// Qt's pixels to the screen's, on a scaled screen: outward, so that what
+// is drawn covers what Qt asked for.
+QRect ToDevice(const QRect& r, qreal s) {
+  if (s == 1.0) return r;
+  const QPoint from(static_cast<int>(std::floor(r.left() * s)),
+                    static_cast<int>(std::floor(r.top() * s)));
+  const QPoint to(static_cast<int>(std::ceil((r.right() + 1) * s)),
+                  static_cast<int>(std::ceil((r.bottom() + 1) * s)));
+  return {from, to - QPoint(1, 1)};
+}
+QRegion ToDevice(const QRegion& region, qreal s) {
+  if (s == 1.0) return region;
+  QRegion out;
+  for (const QRect& r : region) out += ToDevice(r, s);
+  return out;
+}
+QRect FromDevice(const QRect& r, qreal s) {
+  if (s == 1.0) return r;
+  const QPoint from(static_cast<int>(std::floor(r.left() / s)),
+                    static_cast<int>(std::floor(r.top() / s)));
+  const QPoint to(static_cast<int>(std::ceil((r.right() + 1) / s)),
+                  static_cast<int>(std::ceil((r.bottom() + 1) / s)));
+  return {from, to - QPoint(1, 1)};
+}
+
+}  // namespace
 
 ValueText::ValueText(QWidget* parent) : StaticText(parent), m_x(XGlyphs::Get()) {
   if (!m_x) return;
@@ -43,7 +73,8 @@ void ValueText::paintEvent(QPaintEvent* e) {
   // Qt leaves the background to a box with a window of its own.
   if (m_x && autoFillBackground())
     QPainter(this).fillRect(e->rect(), palette().brush(backgroundRole()));
-  m_fromGlyphs = layOut();
+  // On a scaled screen Qt paints the label itself at the screen's pixels.
+  m_fromGlyphs = devicePixelRatioF() == 1.0 && layOut(1.0);
   if (!m_fromGlyphs) {
     QLabel::paintEvent(e);
     paintMark(e->region());
@@ -92,7 +123,9 @@ void ValueText::paintOnScreen(const QRegion& region) {
       return;
     }
   }
-  m_fromGlyphs = layOut() && m_layout.cut.empty();
+  // The box's X window has the screen's pixels: laid out and drawn in them.
+  const qreal s = devicePixelRatioF();
+  m_fromGlyphs = layOut(s) && m_layout.cut.empty();
   if (!m_fromGlyphs) {
     // As Qt paints it, handed over as one image; Qt renders a widget only
     // outside its paint event, so right after it.
@@ -101,10 +134,11 @@ void ValueText::paintOnScreen(const QRegion& region) {
     m_asPainted += region;
     return;
   }
-  const QRect area = region.boundingRect();
+  const QRegion device = ToDevice(region, s);
+  const QRect area = device.boundingRect();
   // The mark goes last, over whatever it covers, as in a paint through Qt.
-  const QRegion mark = markRegion() & region;
-  QRegion bare = region - mark;
+  const QRegion mark = ToDevice(markRegion() & region, s);
+  QRegion bare = device - mark;
   for (const Placed& g : m_layout.placed)
     if (!g.glyph.image.isNull() && (!m_layout.clipped || m_layout.contents.contains(g.rect())))
       bare -= g.rect();
@@ -119,14 +153,19 @@ void ValueText::putAsPainted() {
   const QRect r = m_asPainted.boundingRect() & rect();
   m_asPainted = QRegion();
   if (!m_x || r.isEmpty()) return;
-  QImage image(r.size(), QImage::Format_RGB32);
-  render(&image, QPoint(), QRegion(r));
-  m_x->put(m_xWindow, image, r.topLeft());
+  const qreal s = devicePixelRatioF();
+  const QRect device = ToDevice(r, s);
+  QImage image(device.size(), QImage::Format_RGB32);
+  image.setDevicePixelRatio(s);
+  image.fill(palette().color(backgroundRole()));
+  render(&image, QPointF(r.topLeft() - device.topLeft() / s).toPoint(), QRegion(r));
+  m_x->put(m_xWindow, image, device.topLeft());
 }
 
 void ValueText::changeEvent(QEvent* e) {
   if (e->type() == QEvent::FontChange) {
     m_fontId = -1;
+    m_fontScale = 0;
     m_layoutValid = false;
   }
   StaticText::changeEvent(e);
@@ -135,14 +174,16 @@ void ValueText::changeEvent(QEvent* e) {
 void ValueText::setValueText(const QString& t) {
   if (t == text()) return;
   // Only the glyphs on screen can be compared: those of the last paint.
-  const bool drawnFromGlyphs = m_fromGlyphs && m_layoutValid && m_layout.text == text() && layOut();
+  const qreal s = m_x ? devicePixelRatioF() : 1.0;
+  const bool drawnFromGlyphs =
+      m_fromGlyphs && m_layoutValid && m_layout.text == text() && layOut(s);
   const std::vector<Placed> before = drawnFromGlyphs ? m_layout.placed : std::vector<Placed>{};
   // QLabel repaints the whole box for a new text: not while it is set.
   const bool wasDisabled = testAttribute(Qt::WA_UpdatesDisabled);
   setAttribute(Qt::WA_UpdatesDisabled, true);
   setText(t);
   setAttribute(Qt::WA_UpdatesDisabled, wasDisabled);
-  if (!drawnFromGlyphs || !layOut() || before.size() != m_layout.placed.size()) {
+  if (!drawnFromGlyphs || !layOut(s) || before.size() != m_layout.placed.size()) {
     update();
     return;
   }
@@ -152,10 +193,10 @@ void ValueText::setValueText(const QString& t) {
   QRect changed;
   for (std::size_t i = 0; i < before.size(); ++i)
     if (!(before[i] == m_layout.placed[i])) changed |= before[i].rect() | m_layout.placed[i].rect();
-  update(changed);
+  update(FromDevice(changed, s));
 }
 
-bool ValueText::layOut() {
+bool ValueText::layOut(qreal scale) {
   if (!isEnabled()) return false;
   const QString t = text();
   // The colours the label's own paint would use: palette() is set to the
@@ -169,9 +210,25 @@ bool ValueText::layOut() {
     return false;
 
   GlyphImages& images = GlyphImages::Shared();
-  if (m_fontId < 0) m_fontId = images.fontId(font().key());
+  if (m_fontId < 0 || m_fontScale != scale) {
+    // The glyphs rendered at the screen's size, not stretched.
+    m_deviceFont = font();
+    if (scale != 1.0) {
+      if (m_deviceFont.pixelSize() > 0)
+        m_deviceFont.setPixelSize(static_cast<int>(std::lround(m_deviceFont.pixelSize() * scale)));
+      else
+        m_deviceFont.setPointSizeF(m_deviceFont.pointSizeF() * scale);
+    }
+    m_fontId = images.fontId(m_deviceFont.key());
+    m_fontScale = scale;
+  }
   const QRgb colour = brush.color().rgba(), bg = background.color().rgba();
-  const QRect r = contentsRect();
+  const QRect logical = contentsRect();
+  const QRect r = scale == 1.0 ? logical
+                               : QRect(static_cast<int>(std::lround(logical.x() * scale)),
+                                       static_cast<int>(std::lround(logical.y() * scale)),
+                                       static_cast<int>(std::lround(logical.width() * scale)),
+                                       static_cast<int>(std::lround(logical.height() * scale)));
   Layout& l = m_layout;
   if (m_layoutValid && l.text == t && l.fontId == m_fontId && l.contents == r &&
       l.colour == colour && l.background == bg)
@@ -179,9 +236,9 @@ bool ValueText::layOut() {
   m_layoutValid = false;
 
   // As the label's plain text: one line, centred in the contents, at the top.
-  const ValueFont* vf = ValueFontFor(m_fontId, font());
+  const ValueFont* vf = ValueFontFor(m_fontId, m_deviceFont);
   std::optional<Line> line = vf ? vf->place(t) : std::nullopt;
-  if (!line) line = ShapeLine(t, font());
+  if (!line) line = ShapeLine(t, m_deviceFont);
   // Wider than the box: centred all the same and cut at the contents, as
   // the label cuts its text.
   const bool clipped = line->advance > r.width();

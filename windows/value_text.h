@@ -18,10 +18,11 @@
 // On an X display a box has an X window of its own and asks the X server to
 // copy its glyphs there from pixmaps sent once (x_glyphs.h), so a redraw
 // sends a few bytes per changed glyph instead of its pixels; what draws as
-// a label is rendered by Qt and sent whole. A new text is drawn there at
-// once, not in a paint event of its own.
+// a label is rendered by Qt and sent whole. On a scaled screen the window
+// has the screen's pixels, and the glyphs are rendered at its size.
 #pragma once
 
+#include <QFont>
 #include <QPoint>
 #include <QPointF>
 #include <QRawFont>
@@ -86,9 +87,9 @@ class ValueText : public StaticText {
     std::vector<Placed> placed;
     std::vector<Cut> cut;  // placed too, for the region a new text repaints
   };
-  // Lays out the current text into m_layout unless it is still valid;
-  // false when the box must draw as a plain label.
-  bool layOut();
+  // Lays out the current text into m_layout unless it is still valid, in
+  // pixels `scale` times Qt's; false when the box must draw as a plain label.
+  bool layOut(qreal scale);
   // Into the box's own X window (x_glyphs.h).
   void paintOnScreen(const QRegion& region);
   // The cue mark over what was painted through Qt.
@@ -99,7 +100,9 @@ class ValueText : public StaticText {
   XGlyphs* m_x;  // null: painted through Qt
   std::uint32_t m_xWindow = 0;
   bool m_fromGlyphs = false;
-  int m_fontId = -1;  // in GlyphImages; -1 until the first paint
+  int m_fontId = -1;      // in GlyphImages; -1 until the first paint
+  qreal m_fontScale = 0;  // of m_fontId's font to the box's
+  QFont m_deviceFont;
   Layout m_layout;
   bool m_layoutValid = false;
 };

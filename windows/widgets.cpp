@@ -14,11 +14,12 @@
 #include <cmath>
 
 #include "core/shown_text.h"
+#include "windows/screen_place.h"
 #include "windows/value_text.h"
 
 QFont ArialPx(int pixels, bool bold) {
   QFont f(QStringLiteral("Arial"));
-  f.setPixelSize(pixels);
+  f.setPixelSize(std::max(1, Px(pixels)));
   f.setBold(bold);
   return f;
 }
@@ -43,7 +44,8 @@ TapTracker::Tap TapTracker::press(unsigned long timestampMs, QPoint pos) {
   const auto interval =
       static_cast<unsigned long>(QGuiApplication::styleHints()->mouseDoubleClickInterval());
   const QPoint d = pos - m_pos;
-  const bool near = d.x() * d.x() + d.y() * d.y() <= kDistance * kDistance;
+  const int distance = Px(kDistance);
+  const bool near = d.x() * d.x() + d.y() * d.y() <= distance * distance;
   if (m_armed && timestampMs >= m_time && timestampMs - m_time <= interval && near) {
     m_armed = false;  // a third tap starts afresh
     return Tap::Second;
@@ -86,19 +88,20 @@ void TapLabel::paintEvent(QPaintEvent* e) {
 
 QRegion TapLabel::markRegion() const {
   if (m_mark == Mark::None) return {};
-  const int w = width(), h = height(), k = kMarkWidth;
+  const int w = width(), h = height(), k = std::max(1, Px(kMarkWidth));
+  const int dash = std::max(1, Px(kDash)), gap = std::max(1, Px(kGap));
   const QRegion band = QRegion(rect()) - QRegion(rect().adjusted(k, k, -k, -k));
   if (m_mark == Mark::Frame) return band;
   // Dashes from each corner along both edges, so that the corners are
   // always drawn and the pattern reads the same on every edge.
   QRegion dashes;
-  for (int x = 0; x < w; x += kDash + kGap) {
-    dashes += QRect(x, 0, kDash, k);
-    dashes += QRect(w - x - kDash, h - k, kDash, k);
+  for (int x = 0; x < w; x += dash + gap) {
+    dashes += QRect(x, 0, dash, k);
+    dashes += QRect(w - x - dash, h - k, dash, k);
   }
-  for (int y = 0; y < h; y += kDash + kGap) {
-    dashes += QRect(0, h - y - kDash, k, kDash);
-    dashes += QRect(w - k, y, k, kDash);
+  for (int y = 0; y < h; y += dash + gap) {
+    dashes += QRect(0, h - y - dash, k, dash);
+    dashes += QRect(w - k, y, k, dash);
   }
   return dashes & band;
 }
@@ -129,7 +132,7 @@ StaticText::StaticText(QWidget* parent) : TapLabel(parent) {
 
 FieldBox::FieldBox(QWidget* parent, const QString& caption) : StaticText(parent) {
   setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
-  setContentsMargins(0, 0, 0, 8);
+  setContentsMargins(0, 0, 0, Px(8));
   auto* label = new QLabel(caption, this);
   label->setObjectName(QStringLiteral("caption"));
   label->setFont(ArialPx(21, true));
@@ -138,13 +141,13 @@ FieldBox::FieldBox(QWidget* parent, const QString& caption) : StaticText(parent)
   white.setColor(QPalette::WindowText, Qt::white);
   label->setPalette(white);
   label->setAttribute(Qt::WA_TransparentForMouseEvents);
-  label->setGeometry(0, 4, 0, 26);
+  label->setGeometry(Px(QRect(0, 4, 0, 26)));
 }
 
 void FieldBox::resizeEvent(QResizeEvent* e) {
   StaticText::resizeEvent(e);
   if (auto* label = findChild<QLabel*>(QStringLiteral("caption"), Qt::FindDirectChildrenOnly))
-    label->setGeometry(0, 4, width(), 26);
+    label->setGeometry(0, Px(4), width(), Px(26));
 }
 
 ImageKey::ImageKey(QWidget* parent) : TappableWidget(parent) { setFocusPolicy(Qt::NoFocus); }
@@ -242,7 +245,8 @@ void ShowWindow(QWidget* w, Qt::WindowFlags baseFlags, const WindowView& now,
     }
   }
 
-  if (!before || before->left != now.left || before->top != now.top) w->move(now.left, now.top);
+  if (!before || before->left != now.left || before->top != now.top)
+    w->move(PlaceOnScreen({now.left, now.top}, w->size()));
   if (!before || before->cursorHidden != now.cursorHidden) ShowCursor(w, now.cursorHidden);
 
   // A window mapped anew lies above the others, also without a window manager.

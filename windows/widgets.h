@@ -13,6 +13,7 @@
 
 #include "core/cue.h"
 #include "core/panel_view.h"
+#include "windows/screen_place.h"
 
 // The touch windows (all but the diagnose window): no frame, no keyboard
 // focus. They take no typed input, and Qt asks the X server for the focus,

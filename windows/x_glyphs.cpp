@@ -31,9 +31,7 @@ bool TakesRgb32(const xcb_setup_t* setup, const xcb_screen_t* screen) {
 
 XGlyphs* XGlyphs::Get() {
   static const std::unique_ptr<XGlyphs> glyphs = []() -> std::unique_ptr<XGlyphs> {
-    if (qEnvironmentVariableIsSet("TARNEX_QT_PAINT") || !qGuiApp ||
-        qGuiApp->devicePixelRatio() != 1.0)
-      return nullptr;
+    if (qEnvironmentVariableIsSet("TARNEX_QT_PAINT") || !qGuiApp) return nullptr;
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     xcb_connection_t* c = x11 ? x11->connection() : nullptr;
     if (!c) return nullptr;

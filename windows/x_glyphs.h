@@ -25,7 +25,7 @@ class XGlyphs {
 
   // The process's, or null where boxes draw through Qt: a display that is
   // not X (offscreen, Wayland), not 24-bit true colour in 32-bit pixels,
-  // scaled, or TARNEX_QT_PAINT set (to compare both ways with one binary).
+  // or TARNEX_QT_PAINT set (to compare both ways with one binary).
   static XGlyphs* Get();
 
   // Whether `window` can take this server's pixmaps (its depth is the

@@ -99,8 +99,10 @@ void Stop(pid_t pid) {
 pid_t StartXvfb(const std::string& logDir, std::string* display) {
   int fds[2];
   if (pipe(fds) != 0) Die("pipe");
+  // BENCH_XVFB_SCREEN: another screen, as 1920x1080x24 for a scaled panel.
+  const char* screen = std::getenv("BENCH_XVFB_SCREEN");
   const pid_t pid = Spawn({"/usr/bin/Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                           "1280x800x24", "-nolisten", "tcp"},
+                           screen && *screen ? screen : "1280x800x24", "-nolisten", "tcp"},
                           "", {}, logDir + "/Xvfb.log", fds[1]);
   close(fds[1]);
   std::string number;

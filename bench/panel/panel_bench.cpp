@@ -24,6 +24,9 @@
 //       each status frame the screen changed (X Damage on the Xvfb's root
 //       window) (~8 min)
 //
+// BENCH_SCALE=2 BENCH_XVFB_SCREEN=1920x1080x24 runs any of them scaled: the
+// panel by its [Screen] Scale, the baselines by Qt's QT_SCALE_FACTOR.
+//
 // Everything stays on loopback: the peer plays the controller on 127.0.0.1,
 // the stranger of the flood sends from 127.0.0.2. Bounded in time (about
 // two minutes) and stops by itself.
@@ -55,6 +58,12 @@
 using namespace bench;
 
 namespace {
+
+// BENCH_SCALE: every program scaled, the panel through [Screen] Scale.
+std::optional<std::string> Scale() {
+  const char* scale = std::getenv("BENCH_SCALE");
+  return scale && *scale ? std::optional<std::string>(scale) : std::nullopt;
+}
 
 struct Setup {
   std::string program;
@@ -90,7 +99,8 @@ class Run {
     std::ofstream(m_dir + "/Tarnex.ini")
         << "[Link]\nControllerIP=127.0.0.1\nAlternateIP=127.0.0.2\n"
         << "RemotePort=" << m_peer.commandPort() << "\n"
-        << "LocalPort=" << m_port << "\n";
+        << "LocalPort=" << m_port << "\n"
+        << (Scale() ? "[Screen]\nScale=" + *Scale() + "\n" : std::string());
     m_started = Now();
     std::vector<std::string> argv{m_setup.program};
     argv.insert(argv.end(), m_setup.args.begin(), m_setup.args.end());
@@ -99,6 +109,8 @@ class Run {
                   {{"DISPLAY", m_setup.offscreen ? Env() : Env(m_setup.display)},
                    {"QT_QPA_PLATFORM", m_setup.offscreen ? Env("offscreen") : Env()},
                    {"WAYLAND_DISPLAY", std::nullopt},
+                   // The baselines scaled as the panel is, by Qt.
+                   {"QT_SCALE_FACTOR", Scale()},
                    {"XAUTHORITY", std::nullopt}},
                   m_setup.logDir + "/" + m_name + ".log");
     // Into the group right after the spawn: posix_spawn returns once the

@@ -249,6 +249,63 @@ TEST(PanelSettings, LanguageAndCueEachValueAndTheRest) {
   EXPECT_TRUE(report.empty());
 }
 
+// [Screen]: a factor or fit, a place or the centre; a bad value gets one
+// line and leaves that key's default, the others still apply.
+TEST(ScreenSettings, EachKeyItsValuesAndTheBadOnes) {
+  const struct {
+    const char* ini;
+    double scale;
+    bool fit;
+    std::optional<int> left, top;
+    bool centre;
+    std::vector<std::string> report;
+  } cases[] = {
+      {"[Panel]\nCue=shape\n", 1, false, {}, {}, false, {}},
+      {"[Screen]\nScale=1.5\n", 1.5, false, {}, {}, false, {}},
+      {"[Screen]\nScale= FIT \nLeft=0\nTop=-20\n", 1, true, 0, -20, false, {}},
+      {"[Screen]\nScale=0.5\nCentre=yes\n", 0.5, false, {}, {}, true, {}},
+      {"[Screen]\nScale=4\nCentre=false\n", 4, false, {}, {}, false, {}},
+      {"[Screen]\nScale=4.01\nLeft=12px\n",
+       1,
+       false,
+       {},
+       {},
+       false,
+       {"Screen/Scale=\"4.01\" not used: not fit, nor a factor from 0.5 to 4 (like 1.5); 1 kept",
+        "Screen/Left=\"12px\" not used: not a whole number of pixels; 60 kept"}},
+      {"[Screen]\nScale=1,5\nTop=40000\nCentre=middle\n",
+       1,
+       false,
+       {},
+       {},
+       false,
+       {"Screen/Scale=\"1,5\" not used: not fit, nor a factor from 0.5 to 4 (like 1.5); 1 kept",
+        "Screen/Top=\"40000\" not used: not a whole number of pixels; 0 kept",
+        "Screen/Centre=\"middle\" not used: not one of no, yes, false, true; false kept"}},
+      {"[Screen]\nScale=0.4\nCentre=true\nLeft=100\n",
+       1,
+       false,
+       100,
+       {},
+       true,
+       {"Screen/Scale=\"0.4\" not used: not fit, nor a factor from 0.5 to 4 (like 1.5); 1 kept",
+        "Screen/Left and Screen/Top not used: Screen/Centre=true places the panel"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ini);
+    QTemporaryDir dir;
+    std::vector<std::string> report;
+    const ScreenSettings s = LoadScreenSettings(WriteIni(dir, c.ini), &report);
+    EXPECT_EQ(s.Scale, c.scale);
+    EXPECT_EQ(s.Fit, c.fit);
+    EXPECT_EQ(s.Left, c.left);
+    EXPECT_EQ(s.Top, c.top);
+    EXPECT_EQ(s.Centre, c.centre);
+    EXPECT_EQ(report, c.report);
+  }
+  EXPECT_FALSE(LoadScreenSettings("/nonexistent/Tarnex.ini").any());
+}
+
 // The [Panel] keys are known: the start-up report calls neither unknown,
 // but a misspelt one is, with a hint.
 TEST(PanelSettings, PanelKeysAreKnownAndMisspeltOnesAreNamed) {
