@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "support/window_fixture.h"
+#include "windows/value_text.h"
 #include "windows/x_glyphs.h"
 
 namespace {
@@ -231,6 +232,13 @@ TEST_F(ScaledTest, EveryWindowIsItsOneToOneRenderingScaled) {
   SetScreenPlace(scale, QPoint(static_cast<int>(std::lround(60 * scale)), 0), std::nullopt);
   walkThrough([this, &plain](QWidget* w, const char* what) {
     expectScaledOnScreen(w, what, plain.at(what));
+    // The value boxes draw from the glyph pixmaps at every scale: through
+    // Qt each status frame would cost several times as much.
+    for (auto* box : w->findChildren<ValueText*>()) {
+      if (box->isVisible() && box->isEnabled()) {
+        EXPECT_TRUE(box->lastPaintFromGlyphs()) << box->objectName().toStdString();
+      }
+    }
   });
 }
 
