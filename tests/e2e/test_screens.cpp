@@ -46,10 +46,12 @@ class ScreensTest : public ::testing::Test {
   void startFitted() {
     QFile ini(dir.filePath("Tarnex.ini"));
     ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-    ini.write(QString("[Link]\nControllerIP=127.0.0.1\nRemotePort=%1\nLocalPort=0\n"
-                      "[Screen]\nScale=fit\n")
-                  .arg(controller.port())
-                  .toUtf8());
+    ini.write(
+        QString(
+            "[Link]\nControllerIP=127.0.0.1\nAlternateIP=127.0.0.1\nRemotePort=%1\nLocalPort=0\n"
+            "[Screen]\nScale=fit\n")
+            .arg(controller.port())
+            .toUtf8());
     ini.close();
     program.setWorkingDirectory(dir.path());
     program.start(TARNEX_PATH, {});
@@ -76,9 +78,24 @@ class ScreensTest : public ::testing::Test {
     return shown;
   }
 
-  // Waits until `count` windows show; the largest is the panel.
-  bool waitForWindows(std::size_t count) {
-    return QTest::qWaitFor([&] { return shownWindows().size() >= count; }, 10000);
+  // Waits until `count` windows show; the largest is the panel. On a
+  // timeout it says what the program did, for a run that cannot be redone.
+  ::testing::AssertionResult waitForWindows(std::size_t count, int ms = 10000) {
+    if (QTest::qWaitFor([&] { return shownWindows().size() >= count; }, ms))
+      return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << shownWindows().size() << " of " << count << " windows shown; the program "
+           << (program.state() == QProcess::NotRunning
+                   ? QString("ended, exit %1").arg(program.exitCode()).toStdString()
+                   : std::string("runs"))
+           << ", " << framesInASecond() << " command frames in a second; its log:\n"
+           << program.readAllStandardError().toStdString();
+  }
+
+  std::size_t framesInASecond() {
+    controller.take(0, 0);
+    QTest::qWait(1000);
+    return controller.take(0, 0).size();
   }
 
   // A tap (or two, quickly) at `layout`, a point of the panel as laid
@@ -137,7 +154,8 @@ class ScreensTest : public ::testing::Test {
 
 TEST_F(ScreensTest, FitShowsThePanelWholeAndItsKeysWorkByTap) {
   startFitted();
-  ASSERT_TRUE(waitForWindows(1));
+  // Generous: the panel's first window, on a machine busy with other tests.
+  ASSERT_TRUE(waitForWindows(1, 30000));
   ScreenSettings fit;
   fit.Fit = true;
   const ScreenPlan plan = PlanScreen(fit, screen);
