@@ -10,9 +10,12 @@
 
 namespace {
 
-// The top-level widget of a window that takes touch itself, or null.
+// The top-level widget of a window that takes touch itself, or null. On X
+// a touch comes to the control's own window where it has one (the value
+// boxes, and with them their siblings): its top level decides.
 QWidget* TouchWindow(QWindow* window) {
-  QWidget* top = QWidget::find(window->winId());
+  QWidget* w = QWidget::find(window->winId());
+  QWidget* top = w ? w->window() : nullptr;
   if (!top || (top->windowFlags() & kTouchWindowFlags) != kTouchWindowFlags) return nullptr;
   return top;
 }
@@ -123,8 +126,7 @@ void TouchTaps::lift(qint64 device, int id, QPointF global) {
   showDown(false);
   QWidget* control = m_control;
   m_control = nullptr;  // the handler below may open or close windows
-  if (spoiled || !control->isEnabled() || !control->isVisible() || !Inside(control, global))
-    return;
+  if (spoiled || !control->isEnabled() || !control->isVisible() || !Inside(control, global)) return;
   if (auto* button = qobject_cast<QAbstractButton*>(control))
     button->click();
   else if (auto* tappable = dynamic_cast<Tappable*>(control))

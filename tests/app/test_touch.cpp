@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QStyleHints>
 #include <QWindow>
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -57,28 +58,35 @@ class TouchTest : public UiTest {
     QGuiApplication::styleHints()->setMouseDoubleClickInterval(m_interval);
   }
 
-  // One touch event of the control's window with these changes; every other
-  // finger on that window goes along unchanged, as the window system sends.
+  // One touch event of each window with these changes; every other finger
+  // on that window goes along unchanged, as the window system sends. The
+  // window is the control's own where it has one, as on X.
   void touch(std::vector<Change> changes) {
-    QWindow* window = nullptr;
+    std::vector<QWindow*> windows;
     std::map<int, QEventPoint::State> changed;
     for (const Change& c : changes) {
       QWidget* w = control(c.control);
       ASSERT_TRUE(w);
-      window = w->window()->windowHandle();
-      m_at[c.finger] = {window, inWindow(w, w->rect().center() + c.offset)};
+      QWidget* host = w;
+      while (!host->windowHandle()) host = host->parentWidget();
+      QWindow* window = host->windowHandle();
+      if (std::find(windows.begin(), windows.end(), window) == windows.end())
+        windows.push_back(window);
+      m_at[c.finger] = {window, w->mapTo(host, w->rect().center() + c.offset)};
       changed[c.finger] = c.op == Op::Down   ? QEventPoint::State::Pressed
                           : c.op == Op::Move ? QEventPoint::State::Updated
                                              : QEventPoint::State::Released;
     }
-    QList<QEventPoint> points;
-    for (const auto& [finger, where] : m_at) {
-      if (where.window != window) continue;
-      const auto found = changed.find(finger);
-      const auto state = found == changed.end() ? QEventPoint::State::Stationary : found->second;
-      points.append(QEventPoint(finger, state, where.pos, window->mapToGlobal(where.pos)));
+    for (QWindow* window : windows) {
+      QList<QEventPoint> points;
+      for (const auto& [finger, where] : m_at) {
+        if (where.window != window) continue;
+        const auto found = changed.find(finger);
+        const auto state = found == changed.end() ? QEventPoint::State::Stationary : found->second;
+        points.append(QEventPoint(finger, state, where.pos, window->mapToGlobal(where.pos)));
+      }
+      qt_handleTouchEventv2(window, m_device.get(), points);
     }
-    qt_handleTouchEventv2(window, m_device.get(), points);
     for (const auto& [finger, state] : changed)
       if (state == QEventPoint::State::Released) m_at.erase(finger);
   }
@@ -390,4 +398,26 @@ TEST_F(TouchTest, AFingerLostWithItsWindowSpoilsNoLaterTap) {
   tap("ButtKoelMode");
   EXPECT_EQ(panel->state().KoelMode, kmAuto);
   EXPECT_EQ(sound.Take(), Sounds{"click"});
+}
+
+// On X the value boxes are X windows of their own, and so are their
+// siblings: a touch comes to the control's window, not the panel's.
+TEST_F(TouchTest, ControlsWithWindowsOfTheirOwnTakeTouchAlike) {
+  control("TbxZval")->setAttribute(Qt::WA_NativeWindow);
+  for (const char* name : {"TbxZval", "TbxError", "GroupBox2"})
+    ASSERT_TRUE(control(name)->windowHandle()) << name;
+
+  tap("TbxZval");
+  EXPECT_EQ(panel->state().ActieveAs, AxZ);
+  touch({{Op::Down, 0, "TbxError"}});
+  touch({{Op::Move, 0, "TbxError", {0, 30}}});
+  touch({{Op::Up, 0, "TbxError", {0, 30}}});
+  EXPECT_EQ(panel->state().ClearErrors, 0) << "slid off";
+  touch({{Op::Down, 0, "TbxError"}, {Op::Down, 1, "TbxYval"}});
+  touch({{Op::Up, 0, "TbxError"}, {Op::Up, 1, "TbxYval"}});
+  EXPECT_EQ(panel->state().ClearErrors, 0) << "a palm";
+  EXPECT_EQ(panel->state().ActieveAs, AxZ) << "a palm";
+  tap("ButtKoelMode");
+  EXPECT_EQ(panel->state().KoelMode, kmAuto);
+  EXPECT_EQ(sound.Take(), (Sounds{"click", "click"}));
 }
