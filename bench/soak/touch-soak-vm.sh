@@ -5,8 +5,10 @@
 # (the command frames' gaps to compare with), then SECONDS of random taps
 # from the host through the guest's probe. Each tap on the coolant mode key,
 # the feed arrows or the error line must move its field of the command
-# frame by one step, every other tap nothing; prints the taps sent, counted,
-# lost and doubled and the command frames' gaps (reported, never judged).
+# frame by one step after its lift, every other tap nothing; prints the taps
+# sent, counted, lost, doubled and late and the command frames' gaps
+# (reported, never judged). Fails only on a tap lost or doubled or a change
+# without a tap.
 # Needs root, as the boot test does.
 #   sudo bash bench/soak/touch-soak-vm.sh [SECONDS] [QUIET] [DEBDIR] [SEED]
 #   (default 600 s of taps after 120 s without; DEBDIR as test-kiosk-vm.sh)

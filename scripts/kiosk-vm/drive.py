@@ -745,8 +745,10 @@ class Test:
                      ("panel between keys", PANEL_GAP, (2, 30), None, 1),
                      ("beside the panel", BESIDE_PANEL, (20, 300), None, 1)] + \
         [(f"letter {a}", LETTER[a], (20, 35), None, 0.5) for a in "XYZDRS"]
-    # No control nor field is tapped again within this (2.5 times the
-    # double-tap interval): each tap is a first tap.
+    # No control is touched again within this of its last touch-down (2.5
+    # times the double-tap interval): each tap is a first tap. Nor does a
+    # field's tap lift within this of the last lift on that field: a tap
+    # acts at its lift, and each one's step must land before the next.
     SOAK_SPACING = 1.0
 
     def soak_plan(self, rng, duration, feed_index):
@@ -759,7 +761,7 @@ class Test:
                 break
             ready = [c for c in self.SOAK_CONTROLS
                      if t - last_control.get(c[0], -9) >= self.SOAK_SPACING and
-                     (c[3] is None or t - last_field.get(c[3], -9) >= self.SOAK_SPACING) and
+                     (c[3] is None or t + hold - last_field.get(c[3], -9) >= self.SOAK_SPACING) and
                      not (c[0] == "feed up" and feed_index == 6) and
                      not (c[0] == "feed down" and feed_index == 0)]
             if not ready:
@@ -770,7 +772,7 @@ class Test:
             taps.append((t, name, at, hold, field))
             last_control[name] = t
             if field:
-                last_field[field] = t
+                last_field[field] = t + hold
             if name == "feed up":
                 feed_index += 1
             elif name == "feed down":
@@ -784,14 +786,14 @@ class Test:
 
     @staticmethod
     def soak_count(taps, times, report, t_end, tally):
-        """Each counted tap's steps in its field, from its touch-down to the
-        next tap on that field: 1 counted, 0 lost, more doubled. Changes of
-        other fields, or before a field's first tap, are spurious."""
+        """Each counted tap's steps in its field, from its lift to the next
+        lift on that field: 1 counted, 0 lost, more doubled. Changes of other
+        fields, or before a field's first lift, are spurious."""
         state = dict(report["first"][1])
         changes = report["changes"]
-        downs = {}
-        for (t, name, _, _, field), down in zip(taps, times[0::2]):
-            downs.setdefault(field, []).append((down, name))
+        lifts = {}
+        for (t, name, _, _, field), up in zip(taps, times[1::2]):
+            lifts.setdefault(field, []).append((up, name))
         counted_fields = {"koelMode", "feed", "clearErrors"}
         per_field = {f: [] for f in counted_fields}
         for t, diff in changes:
@@ -812,17 +814,26 @@ class Test:
             d = FEED_RATES.index(new) - FEED_RATES.index(old)
             return d if name == "feed up" else -d
         for field in counted_fields:
-            taps_on = downs.get(field, [])
+            taps_on = lifts.get(field, [])
             bounds = [d for d, _ in taps_on] + [t_end]
             early = [c for c in per_field[field] if c[0] < (bounds[0] if taps_on else t_end)]
             for c in early:
                 tally["spurious"].append(f"{field} {c[1]}->{c[2]} at {c[0]:.3f} before any tap")
-            for (down, name), t1 in zip(taps_on, bounds[1:]):
-                n = sum(steps(field, old, new, name) for t, old, new in per_field[field]
-                        if down <= t < t1)
+            counts = [sum(steps(field, old, new, name) for t, old, new in per_field[field]
+                          if up <= t < t1) for (up, name), t1 in zip(taps_on, bounds[1:])]
+            # A step a second or more late lands after the next lift: none,
+            # then two, is one late tap, not one lost and one doubled.
+            for i in range(len(counts) - 1):
+                if counts[i] == 0 and counts[i + 1] == 2:
+                    up, name = taps_on[i]
+                    tally["late"].append(f"{name} lifted at {up:.3f}: its step came after the "
+                                         f"next lift, {(bounds[i + 1] - up) * 1000:.0f} ms or "
+                                         "more later")
+                    counts[i] = counts[i + 1] = 1
+            for (up, name), n in zip(taps_on, counts):
                 tally["counted" if n == 1 else "lost" if n == 0 else "doubled"] += 1
                 if n != 1:
-                    tally["odd"].append(f"{name} at {down:.3f}: {n} steps")
+                    tally["odd"].append(f"{name} lifted at {up:.3f}: {n} steps")
         tally["inert"] += sum(1 for tap in taps if tap[4] is None)
 
     def start_move(self, entry):
@@ -858,8 +869,8 @@ class Test:
         rng = random.Random(seed)
         log(f"touch soak: {seconds} s of taps, seed {seed}")
         tally = {"sent": 0, "counted": 0, "lost": 0, "doubled": 0, "inert": 0,
-                 "spurious": [], "odd": []}
-        t_start, t_first = time.monotonic(), None
+                 "spurious": [], "odd": [], "late": []}
+        t_start, t_first, lifts = time.monotonic(), None, {"acted": [], "inert": []}
         while time.monotonic() - t_start < seconds:
             st = self.frame_now()
             index = FEED_RATES.index(st["feed"]) if st["feed"] in FEED_RATES else 0
@@ -869,6 +880,8 @@ class Test:
             taps = self.soak_plan(rng, chunk, index)
             times = self.touch.play(self.scr, self.soak_steps(taps), limit=int(chunk) + 120)
             t_first = t_first or times[0]
+            for tap, up in zip(taps, times[1::2]):
+                lifts["acted" if tap[4] else "inert"].append(up)
             time.sleep(1.5)
             t_end = self.guest_now()
             self.soak_count(taps, times, self.frames(times[0] - 0.05, t_end), t_end, tally)
@@ -883,12 +896,42 @@ class Test:
         log(f"touch soak: {tally['sent']} taps sent: {counted} counted ({tally['counted']} "
             f"once, {tally['lost']} lost, {tally['doubled']} doubled), {tally['inert']} on no "
             f"control or a letter (acting on nothing), {len(tally['spurious'])} changes "
-            f"without a tap; {restarts} moves started again")
-        for line in (tally["odd"] + tally["spurious"])[:20]:
+            f"without a tap, {len(tally['late'])} taps acting after the next lift on their "
+            f"field; {restarts} moves started again")
+        for line in (tally["odd"] + tally["spurious"] + tally["late"])[:20]:
             log(f"  {line}")
-        self.soak_report("with taps", self.frames(t_first, t_last), t_last - t_first)
+        report = self.frames(t_first, t_last)
+        self.soak_report("with taps", report, t_last - t_first)
+        self.gaps_and_fingers(report, lifts, t_first, t_last, seed)
         if tally["lost"] or tally["doubled"] or tally["spurious"]:
             raise Failed(f"touch soak: taps lost, doubled or spurious changes (seed {seed})")
+
+    @staticmethod
+    def gaps_and_fingers(report, lifts, t0, t1, seed):
+        """Whether the long gaps follow taps: how many opened within 0.5 s
+        after a lift of a tap that acted (a click, a redraw) or of one that
+        acted on nothing, against the share of random instants that do."""
+        rng = random.Random(seed)
+
+        def after_lift(times, at):
+            lo, hi = 0, len(times)
+            while lo < hi:  # the first lift at or after at - 0.5
+                mid = (lo + hi) // 2
+                lo, hi = (mid + 1, hi) if times[mid] < at - 0.5 else (lo, mid)
+            return lo < len(times) and times[lo] <= at
+        for floor in (60, 100):
+            late = [t for ms, t in report.get("late", []) if ms > floor]
+            if not late:
+                continue
+            shares = []
+            for kind, times in (("one that acted", sorted(lifts["acted"])),
+                                ("one on nothing", sorted(lifts["inert"]))):
+                hits = sum(after_lift(times, t) for t in late)
+                chance = sum(after_lift(times, rng.uniform(t0, t1)) for _ in range(2000)) / 2000
+                shares.append(f"after a lift of {kind} {hits} ({hits / len(late):.0%}; "
+                              f"random instants {chance:.0%})")
+            log(f"touch soak: of {len(late)} gaps over {floor} ms, opened within 0.5 s "
+                + ", ".join(shares))
 
     @staticmethod
     def soak_report(name, report, seconds):
