@@ -871,6 +871,7 @@ class Test:
         tally = {"sent": 0, "counted": 0, "lost": 0, "doubled": 0, "inert": 0,
                  "spurious": [], "odd": [], "late": []}
         t_start, t_first, lifts = time.monotonic(), None, {"acted": [], "inert": []}
+        between = []  # from a stretch's last lift to the next one's first touch: the probe's work
         while time.monotonic() - t_start < seconds:
             st = self.frame_now()
             index = FEED_RATES.index(st["feed"]) if st["feed"] in FEED_RATES else 0
@@ -879,7 +880,10 @@ class Test:
                 break
             taps = self.soak_plan(rng, chunk, index)
             times = self.touch.play(self.scr, self.soak_steps(taps), limit=int(chunk) + 120)
+            if t_first:
+                between[-1].append(times[0])
             t_first = t_first or times[0]
+            between.append([times[-1]])
             for tap, up in zip(taps, times[1::2]):
                 lifts["acted" if tap[4] else "inert"].append(up)
             time.sleep(1.5)
@@ -903,6 +907,14 @@ class Test:
         report = self.frames(t_first, t_last)
         self.soak_report("with taps", report, t_last - t_first)
         self.gaps_and_fingers(report, lifts, t_first, t_last, seed)
+        between = [b for b in between if len(b) == 2]
+        late = [t for ms, t in report.get("late", [])]
+        if late and between:
+            inside = sum(1 for t in late if any(a <= t <= b for a, b in between))
+            share = sum(b - a for a, b in between) / (t_last - t_first)
+            log(f"touch soak: of {len(late)} gaps over 60 ms, {inside} opened between two "
+                f"stretches of taps, while the probe fetched frames and sent the next "
+                f"stretch ({share:.0%} of the time)")
         if tally["lost"] or tally["doubled"] or tally["spurious"]:
             raise Failed(f"touch soak: taps lost, doubled or spurious changes (seed {seed})")
 
