@@ -6,11 +6,14 @@
 # kernel, systemd and the packages' dependencies from Debian (no
 # Recommends), a probe on its second serial port (scripts/kiosk-vm/probe)
 # and the simulator as its controller on loopback (tarnex-sim.service). It
-# gets no network (-nic none), a USB tablet for taps and a sound card that
-# plays into nothing; KVM when /dev/kvm is there, TCG otherwise.
+# gets no network (-nic none), a USB tablet (the mouse) and a sound card
+# that plays into nothing; KVM when /dev/kvm is there, TCG otherwise.
 # scripts/kiosk-vm/drive.py then installs the packages from DEBDIR (default:
-# built here by scripts/build-deb.sh) and drives the checks over the probe
-# and QMP (screendump, pointer input); it prints each phase's time.
+# built here by scripts/build-deb.sh) with the guest's touch screen and
+# frame capture (scripts/kiosk-vm/touch, frames), and drives the checks over
+# the probe and QMP (screendump, mouse input); it prints each phase's time.
+# TARNEX_VM_PHASES, TARNEX_VM_SOAK, TARNEX_VM_SOAK_QUIET and
+# TARNEX_VM_SOAK_SEED choose phases and the touch soak (drive.py --help).
 #
 # Cached in TARNEX_VM_CACHE (default /var/cache/tarnex/kiosk-vm): the guest's
 # base image with its kernel, keyed by its package list and the guest files
@@ -81,9 +84,11 @@ guest_packages() {
     grep -v -x -e '' -e tarnex -e tarnex-kiosk -e debconf
   # kernel and boot (libsystemd0 comes with systemd anyway: named here, the
   # key stays the same whether or not the panel links it); chattr for the
-  # failed save; pgrep and ps; xwininfo and xwd for a window's own pixels
+  # failed save; pgrep and ps; xwininfo and xwd for a window's own pixels;
+  # the touch screen (python3-evdev), X's view of it (xinput) and the frame
+  # capture (python3)
   printf '%s\n' linux-image-amd64 systemd-sysv libsystemd0 udev kmod e2fsprogs procps \
-    x11-utils x11-apps
+    x11-utils x11-apps python3 python3-evdev xinput
 }
 packages=$(guest_packages | sort -u | tr '\n' ' ')
 
@@ -137,7 +142,7 @@ make_base() {
 key=$({
   echo "base 1: $packages"
   declare -f make_base
-  cat "$guest_files/probe" "$guest_files"/*.service
+  cat "$guest_files/probe" "$guest_files/tarnex-vm-probe.service" "$guest_files/tarnex-sim.service"
 } | sha256sum | cut -c1-16)
 base=$cache/base-$key
 t0=$SECONDS
@@ -163,6 +168,11 @@ mkdir -p "$data/upgrade"
 cp "$panel_deb" "$data/tarnex.deb"
 cp "$kiosk_deb" "$data/tarnex-kiosk.deb"
 cp "$guest_files/Tarnex.ini" "$data/Tarnex.ini"
+# The touch screen and the frame capture: installed by drive.py on each run,
+# so that changing them does not make a new base image.
+mkdir "$data/vm-tools"
+cp "$guest_files/touch" "$guest_files/frames" "$guest_files/tarnex-vm-touch.service" \
+  "$guest_files/tarnex-vm-frames.service" "$data/vm-tools/"
 for deb in "$panel_deb" "$kiosk_deb"; do
   tree=$work/repack
   rm -rf "$tree"
@@ -195,7 +205,10 @@ qemu-system-x86_64 -machine q35 -accel "$accel" -smp 2 -m 2048 \
 qemu_pid=$!
 
 /usr/bin/python3 "$guest_files/drive.py" --work "$work" --qemu-pid "$qemu_pid" \
-  --version "$version" --upgrade-version "$upgrade_version" || {
+  --version "$version" --upgrade-version "$upgrade_version" \
+  --soak "${TARNEX_VM_SOAK:-60}" --soak-quiet "${TARNEX_VM_SOAK_QUIET:-0}" \
+  ${TARNEX_VM_SOAK_SEED:+--soak-seed "$TARNEX_VM_SOAK_SEED"} \
+  ${TARNEX_VM_PHASES:+--phases "$TARNEX_VM_PHASES"} || {
   echo "--- last lines of the guest's console" >&2
   tail -n 30 "$work/console.log" >&2 || true
   fail "see above"

@@ -60,7 +60,15 @@ TapTracker::Tap TapTracker::press(unsigned long timestampMs, QPoint pos) {
 void TapSignals::tap(QMouseEvent* e) {
   if (e->button() != Qt::LeftButton) return;
   e->accept();
-  if (m_tracker.press(e->timestamp(), e->position().toPoint()) == TapTracker::Tap::First)
+  emitTap(m_tracker.press(e->timestamp(), e->position().toPoint()));
+}
+
+void TapSignals::touchTap(unsigned long downTimestampMs, QPoint downPos) {
+  emitTap(m_tracker.press(downTimestampMs, downPos));
+}
+
+void TapSignals::emitTap(TapTracker::Tap tap) {
+  if (tap == TapTracker::Tap::First)
     emit clicked();
   else
     emit doubleClicked();

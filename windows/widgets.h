@@ -14,6 +14,7 @@
 #include "core/cue.h"
 #include "core/panel_view.h"
 #include "windows/screen_place.h"
+#include "windows/touch_taps.h"
 
 // The touch windows (all but the diagnose window): no frame, no keyboard
 // focus. They take no typed input, and Qt asks the X server for the focus,
@@ -60,19 +61,26 @@ class TapSignals : public QObject {
  public:
   // A press or double-click event of the control.
   void tap(QMouseEvent* e);
+  // A finger lifted on the control (windows/touch_taps.h), judged by when
+  // and where it came down.
+  void touchTap(unsigned long downTimestampMs, QPoint downPos);
 
  signals:
   void clicked();
   void doubleClicked();
 
  private:
+  void emitTap(TapTracker::Tap tap);
+
   TapTracker m_tracker;
 };
 
 // The one base of every tappable widget, beside its Qt base class: the
 // window binds taps through it, whatever the widget is.
+// Touch reaches it through TouchTaps, which the first one installs.
 class Tappable {
  public:
+  Tappable() { TouchTaps::install(); }
   virtual ~Tappable() = default;
   TapSignals& taps() { return m_taps; }
 

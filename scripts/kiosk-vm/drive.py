@@ -1,20 +1,24 @@
 #!/usr/bin/env python3
 """The boot test's checks, run from outside the guest (scripts/test-kiosk-vm.sh).
 
-Two ways in: the probe on the guest's second serial port runs shell commands
-(scripts/kiosk-vm/probe), and QMP gives screendumps and an absolute pointer
-(the USB tablet) for taps. Waits poll every 3 s or more with generous
-limits, since a TCG guest on a busy machine is slow; every phase prints its
-time.
+Three ways in: the probe on the guest's second serial port runs shell
+commands (scripts/kiosk-vm/probe); through it, fingers on the guest's touch
+screen (scripts/kiosk-vm/touch) tap the panel, and the frame capture
+(scripts/kiosk-vm/frames) tells what the simulator received; QMP gives
+screendumps and an absolute pointer (the USB tablet), the mouse the touch
+checks compare with. Waits poll every 3 s or more with generous limits,
+since a TCG guest on a busy machine is slow; every phase prints its time.
 """
 import argparse
 import base64
 import gzip
 import json
 import os
+import random
 import re
 import socket
 import sys
+import threading
 import time
 
 POLL = 3.0
@@ -32,6 +36,26 @@ X_BOX = (78 + 226, 48 + 55)
 # The hole circle, in the main window's coordinates, and its Exit key.
 HOLE_CIRCLE = (532, 492, 428, 245)
 HOLE_CIRCLE_EXIT = (532 + 348 + 37, 492 + 165 + 37)
+# For the touch checks: the centres of more controls, and two places that
+# are no control (the gap between the value boxes and the coolant keys, and
+# the screen's black beside the panel, left of it).
+KOEL_MODE, KOEL_FLOW = (580, 322), (580, 418)
+FEED_UP, FEED_DOWN = (796, 517), (795, 585)
+ERROR_LINE, PREVIEW = (317, 24), (791, 49)
+LETTER = {a: (41, y) for a, y in zip("XYZDRS", (103, 218, 333, 448, 563, 679))}
+BOX = {a: (304, y) for a, y in zip("XYZDRS", (103, 218, 333, 448, 563, 679))}
+FEED_BOX = (644, 555)
+KEY = {"0": (710, 372), "1": (670, 292), "2": (751, 292), "3": (832, 292), "4": (670, 212),
+       "5": (751, 212), "6": (832, 212), "7": (670, 132), "8": (751, 132), "9": (832, 132),
+       ".": (832, 372), "C": (913, 132), "-": (913, 212), "Abs": (913, 291)}
+PANEL_GAP = (537, 322)
+BESIDE_PANEL = (-30, 400)
+# The gear strip's keys (the strip at 150, 662 on the screen), in the main
+# window's coordinates.
+STRIP_NEXT_TOOTH, STRIP_EXIT = (90 + 88 + 37, 662 + 4 + 37), (90 + 369 + 25, 662 + 13 + 27)
+HOLE_NEXT, HOLE_STEP = (532 + 88 + 37, 492 + 85 + 37), (532 + 5 + 169, 492 + 165 + 37)
+AXIS_NUMBER = {a: i + 1 for i, a in enumerate("XYZDRS")}
+FEED_RATES = [5, 10, 20, 50, 100, 200, 500]  # mm/min, as X and Z send them
 LIME, RED, STALE = (0x00, 0xFF, 0x00), (0xFF, 0x00, 0x00), (0x70, 0x70, 0x70)
 PANEL_BLUE = (0x00, 0x80, 0xFF)
 UNIT = "tarnex-kiosk"
@@ -147,19 +171,71 @@ class Qmp:
         self.command("screendump", filename=path)
         return Ppm(path)
 
-    def tap(self, screen, point, times=1):
-        """Taps at a window point with the absolute pointer (0..32767)."""
+    def point(self, screen, point):
+        """Moves the absolute pointer (0..32767) to a window point."""
         x = (screen.origin[0] + point[0]) * 32767 // (screen.width - 1)
         y = (screen.origin[1] + point[1]) * 32767 // (screen.height - 1)
         move = [{"type": "abs", "data": {"axis": "x", "value": x}},
                 {"type": "abs", "data": {"axis": "y", "value": y}}]
         self.command("input-send-event", events=move)
+
+    def clicks(self, screen, point, presses, hold=0.06):
+        """Mouse clicks at a window point, pressed at the given seconds."""
+        self.point(screen, point)
         time.sleep(0.2)
-        for _ in range(times):
+        t0 = time.monotonic()
+        for at in presses:
+            time.sleep(max(0.0, t0 + at - time.monotonic()))
             for down in (True, False):
                 self.command("input-send-event",
                              events=[{"type": "btn", "data": {"button": "left", "down": down}}])
-                time.sleep(0.06)
+                if down:
+                    time.sleep(hold)
+
+
+class Touch:
+    """Fingers on the guest's touch screen (scripts/kiosk-vm/touch), through
+    the probe. A step is (seconds, "down"/"move"/"up", finger, (x, y)) in
+    the main window's coordinates; the guest plays them at their times and
+    says when each went to the kernel (its wall clock, as the frame capture's)."""
+
+    def __init__(self, probe):
+        self.probe = probe
+
+    def play(self, screen, steps, limit=300):
+        ox, oy = screen.origin
+        request = {"screen": [screen.width, screen.height],
+                   "steps": [[t, op, f, ox + x, oy + y] for t, op, f, (x, y) in steps]}
+        status, out = self.probe.run("tarnex-vm-touch play <<'EOF'\n" + json.dumps(request) +
+                                     "\nEOF", limit, check=False)
+        try:
+            answer = json.loads(out)
+        except ValueError:
+            answer = {"error": out}
+        if status != 0 or "times" not in answer:
+            raise Failed(f"the touch screen: {answer.get('error', out)}")
+        return answer["times"]
+
+    def tap(self, screen, point, times=1, hold=0.08, gap=0.15):
+        steps = []
+        for i in range(times):
+            steps += tap_steps(i * gap, point, hold=hold)
+        return self.play(screen, steps)
+
+
+def tap_steps(t, point, finger=0, hold=0.08):
+    return [(t, "down", finger, point), (t + hold, "up", finger, point)]
+
+
+def slide_steps(t, start, end, finger=0, moves=6, dt=0.05):
+    """Down at start, moved in even steps to end, lifted there."""
+    steps = [(t, "down", finger, start)]
+    for i in range(1, moves + 1):
+        at = (start[0] + (end[0] - start[0]) * i // moves,
+              start[1] + (end[1] - start[1]) * i // moves)
+        steps.append((t + i * dt, "move", finger, at))
+    steps.append((t + (moves + 1) * dt, "up", finger, end))
+    return steps
 
 
 class Ppm:
@@ -227,6 +303,7 @@ class Test:
         self.args = args
         self.work = args.work
         self.probe = Probe(os.path.join(self.work, "probe.sock"))
+        self.touch = Touch(self.probe)
         self.qmp = None
         self.phases = []
         self.shots = 0
@@ -302,6 +379,15 @@ class Test:
         # The settings file is a conffile: changed here, it must survive the upgrade.
         self.probe.out("cp /mnt/data/Tarnex.ini /etc/tarnex/Tarnex.ini && "
                        "stat -c '%U:%G %a' /etc/tarnex/Tarnex.ini")
+        # The touch screen and the frame capture, before the kiosk's X starts.
+        tools = "/mnt/data/vm-tools"
+        self.probe.out(f"install -m 0755 {tools}/touch /usr/local/sbin/tarnex-vm-touch && "
+                       f"install -m 0755 {tools}/frames /usr/local/sbin/tarnex-vm-frames && "
+                       f"install -m 0644 {tools}/tarnex-vm-*.service /etc/systemd/system/ && "
+                       "systemctl daemon-reload && systemctl start tarnex-vm-touch tarnex-vm-frames")
+        self.wait("the touch screen's socket",
+                  lambda: self.probe.run("test -S /run/tarnex-vm-touch.sock", check=False)[0] == 0,
+                  120)
 
     def security(self):
         out = self.probe.out(f"systemd-analyze security --no-pager {UNIT}.service")
@@ -360,11 +446,11 @@ class Test:
         # A save into a folder that takes no new file fails.
         self.probe.out("chattr +i /var/lib/tarnex")
         try:
-            self.qmp.tap(self.scr, FEED_MODE)  # the keypad works in the Num mode
+            self.touch.tap(self.scr, FEED_MODE)  # the keypad works in the Num mode
             time.sleep(1)
-            self.qmp.tap(self.scr, SAVE)
+            self.touch.tap(self.scr, SAVE)
             time.sleep(1)
-            self.qmp.tap(self.scr, DIGIT_1)
+            self.touch.tap(self.scr, DIGIT_1)
             self.wait_line(cursor, "cannot save")
         finally:
             self.probe.out("chattr -i /var/lib/tarnex")
@@ -378,19 +464,19 @@ class Test:
             raise Failed(f"lines above their priority:\n{warnings}")
         # Now a save that works, for the upgrade to keep.
         time.sleep(2)
-        self.qmp.tap(self.scr, SAVE)
+        self.touch.tap(self.scr, SAVE)
         time.sleep(1)
-        self.qmp.tap(self.scr, DIGIT_1)
+        self.touch.tap(self.scr, DIGIT_1)
         self.wait_line(cursor, "slot 1 saved")
 
     def hole_circle(self):
         """The open hole circle on the display (QMP's screendump) is what the X
         server holds for its window (xwd -id in the guest)."""
-        self.qmp.tap(self.scr, CLEAR)
+        self.touch.tap(self.scr, CLEAR)
         time.sleep(1)
-        self.qmp.tap(self.scr, DIGIT_4)
+        self.touch.tap(self.scr, DIGIT_4)
         time.sleep(1)
-        self.qmp.tap(self.scr, X_BOX, times=2)
+        self.touch.tap(self.scr, X_BOX, times=2)
         x0, y0, w, h = HOLE_CIRCLE
 
         def drawn():
@@ -409,8 +495,485 @@ class Test:
                      if not near(shot.pixel(ox + x0 + x, oy + y0 + y), window.pixel(x, y)))
         if differ:
             raise Failed(f"{differ} of {w * h} pixels of the hole circle differ on the screen")
-        self.qmp.tap(self.scr, HOLE_CIRCLE_EXIT)
+        self.touch.tap(self.scr, HOLE_CIRCLE_EXIT)
         time.sleep(1)
+
+    # --- touch ------------------------------------------------------------
+
+    def guest_now(self):
+        return float(self.probe.out("date +%s.%N"))
+
+    def frames(self, t0, t1):
+        """The command frames the simulator received between two guest times
+        (scripts/kiosk-vm/frames): the first, the changes, the gaps."""
+        return json.loads(self.probe.out(f"tarnex-vm-frames changes {t0:.3f} {t1:.3f}", 600))
+
+    def frame_now(self):
+        now = self.guest_now()
+        report = self.frames(now - 1.0, now)
+        if not report["frames"]:
+            raise Failed("no command frame in the last second")
+        return report["last"][1]
+
+    def touch_screen(self):
+        """X takes the uinput screen as a direct touch device through libinput."""
+        udev = self.probe.out("for d in /sys/class/input/event*; do "
+                              "grep -qx 'Tarnex VM touchscreen' $d/device/name && "
+                              "udevadm info -q property -p $d; done; true")
+        if "ID_INPUT_TOUCHSCREEN=1" not in udev:
+            raise Failed(f"udev does not take the touch screen as one:\n{udev}")
+        devices = self.probe.out("DISPLAY=:0 xinput list --long")
+        # A device's lines: its name with its id, then its classes, indented.
+        block, ours = [], False
+        for line in devices.splitlines():
+            if re.search(r"\sid=\d+\s", line):
+                ours = "Tarnex VM touchscreen" in line
+            if ours:
+                block.append(line)
+        block = "\n".join(block)
+        if "XITouchClass" not in block or "Touch mode: direct" not in block:
+            raise Failed(f"X offers no direct touch device:\n{devices}")
+        xlog = self.probe.out("cat /var/lib/tarnex/.local/share/xorg/Xorg.0.log")
+        for text in ("Using input driver 'libinput' for 'Tarnex VM touchscreen'",
+                     "Tarnex VM touchscreen: is tagged by udev as: Touchscreen"):
+            if text not in xlog:
+                raise Failed(f"X's log lacks \"{text}\"")
+        touches = re.search(r"Max number of touches: (\d+)", block)
+        log(f"X: 'Tarnex VM touchscreen' through libinput, direct touch, "
+            f"{touches.group(1) if touches else '?'} touches")
+
+    def touch_checks(self, checks, gap=0.8):
+        """Plays the checks' gestures one after the other in one go and judges
+        each by the command frames of its own stretch of time.
+
+        A check is (name, steps, expect, free): steps from 0 s; expect(state)
+        gives, from the frame fields before the gesture, the values each field
+        must take in order; a field in `free` may change as it likes, every
+        other one must not change at all."""
+        steps, starts, t = [], [], 0.0
+        for _, gesture, _, _ in checks:
+            starts.append(len(steps))
+            steps += [(t + at, op, finger, point) for at, op, finger, point in gesture]
+            t += max(at for at, *_ in gesture) + gap
+        times = self.touch.play(self.scr, steps)
+        time.sleep(gap + 1.0)
+        report = self.frames(times[0] - 0.5, times[-1] + gap + 1.0)
+        bounds = [times[i] - 0.02 for i in starts] + [times[-1] + gap + 1.0]
+        return self.judge([(c[0], c[2], c[3]) for c in checks], bounds, report)
+
+    def judge(self, checks, bounds, report):
+        if not report["frames"]:
+            raise Failed("no command frames while touching")
+        state = dict(report["first"][1])
+        changes = report["changes"]
+        failures, lines = [], []
+        i = 0
+        for (name, expect, free), t0, t1 in zip(checks, bounds, bounds[1:]):
+            while i < len(changes) and changes[i][0] < t0:
+                state.update(changes[i][1])
+                i += 1
+            before = dict(state)
+            seen = {}
+            while i < len(changes) and changes[i][0] < t1:
+                for field, value in changes[i][1].items():
+                    seen.setdefault(field, []).append(value)
+                state.update(changes[i][1])
+                i += 1
+            wanted = expect(before)
+            wrong = {f: v for f, v in seen.items() if f not in free and wanted.get(f, []) != v}
+            wrong.update({f: [] for f, v in wanted.items() if v and f not in seen})
+            shown = {f: v for f, v in seen.items() if f in wanted}
+            if wrong:
+                failures.append(f"{name}: {wrong} (wanted {wanted})")
+            lines.append(f"{name}: {shown or 'no change'}")
+        for line in lines:
+            log(f"  touch: {line}")
+        if failures:
+            raise Failed("touch checks:\n" + "\n".join(failures))
+        return report
+
+    def touch_behaviour(self):
+        """How the panel takes a finger (README: Under a finger)."""
+        ref = self.frame_now()
+        if ref["voedingMode"] != 0:
+            raise Failed(f"the touch checks start in feed mode Num, not {ref['voedingMode']}")
+
+        def koel_step(st):
+            return {"koelMode": [(st["koelMode"] + 1) % 3]}
+
+        def feed_up(st):
+            i = FEED_RATES.index(st["feed"])
+            return {"feed": [FEED_RATES[min(i + 1, 6)]]} if i < 6 else {}
+
+        def nothing(_):
+            return {}
+        axis_fields = ("target", "feed")
+        # Each kind of control, one tap each; the clock, the preview box and
+        # a letter answer a single tap with nothing.
+        self.touch_checks([
+            ("key (coolant mode)", tap_steps(0, KOEL_MODE), koel_step, ()),
+            ("picture key (feed up)", tap_steps(0, FEED_UP), feed_up, ()),
+            ("value box Z", tap_steps(0, BOX["Z"]), lambda st: {"axis": [3]}, axis_fields),
+            ("error line", tap_steps(0, ERROR_LINE), lambda st: {"clearErrors": [1, 0]}, ()),
+            ("clock, once", tap_steps(0, CLOCK), nothing, ()),
+            ("feed-rate box (X)", tap_steps(0, FEED_BOX), lambda st: {"axis": [1]}, axis_fields),
+            ("preview box, once", tap_steps(0, PREVIEW), nothing, ()),
+            ("letter S, once", tap_steps(0, LETTER["S"]), nothing, ()),
+        ])
+        # Held, slid, two fingers: the lift decides.
+        # (the lift 0.8 s after the check before it ends, so 2 s in all)
+        self.touch_checks([
+            ("held 2 s: nothing yet", [(0, "down", 0, KOEL_MODE)], nothing, ()),
+            ("held 2 s: one step at the lift", [(1.2, "up", 0, KOEL_MODE)], koel_step, ()),
+            ("slid within the key", slide_steps(0, KOEL_MODE, (KOEL_MODE[0] + 25, KOEL_MODE[1] - 25)),
+             koel_step, ()),
+            ("slid off onto the panel", slide_steps(0, KOEL_MODE, PANEL_GAP), nothing, ()),
+            ("slid onto the flow key", slide_steps(0, KOEL_MODE, KOEL_FLOW), nothing, ()),
+            ("second finger on another key",
+             [(0, "down", 0, KOEL_MODE), (0.3, "down", 1, KOEL_FLOW), (0.6, "up", 1, KOEL_FLOW),
+              (0.9, "up", 0, KOEL_MODE)], nothing, ()),
+            ("palm on two keys", [(0, "down", 0, KOEL_MODE), (0, "down", 1, FEED_UP),
+                                  (0.4, "up", 0, KOEL_MODE), (0.4, "up", 1, FEED_UP)], nothing, ()),
+            ("a finger resting beside, a tap on the error line",
+             [(0, "down", 0, PANEL_GAP)] + tap_steps(0.3, ERROR_LINE, finger=1) +
+             [(0.8, "up", 0, PANEL_GAP)], nothing, ()),
+            ("then a tap on its own", tap_steps(0, KOEL_MODE), koel_step, ()),
+        ])
+        # Double taps, the second touch 0.2 s after the first (a double) and
+        # 0.7 s after it (two taps): a double tap on a letter zeroes it.
+        def zero(axis):
+            return lambda st: {"asTeNullen": [AXIS_NUMBER[axis], 0], "axis": [AXIS_NUMBER[axis]]}
+
+        def choose(axis):
+            return lambda st: {"axis": [AXIS_NUMBER[axis]]} if st["axis"] != AXIS_NUMBER[axis] \
+                else {}
+        self.touch_checks([
+            ("touch double tap 0.2 s on Y", tap_steps(0, LETTER["Y"]) + tap_steps(0.2, LETTER["Y"]),
+             zero("Y"), axis_fields),
+            ("touch taps 0.7 s apart on D", tap_steps(0, LETTER["D"]) + tap_steps(0.7, LETTER["D"]),
+             nothing, axis_fields),
+        ], gap=1.0)
+        for name, axis, presses, expect in (("mouse double click 0.2 s on S", "S", [0, 0.2], zero),
+                                            ("mouse clicks 0.7 s apart on R", "R", [0, 0.7], None)):
+            t0 = self.guest_now()
+            self.qmp.clicks(self.scr, LETTER[axis], presses)
+            time.sleep(2.0)
+            t1 = self.guest_now()
+            self.judge([(name, expect(axis) if expect else nothing, axis_fields)], [t0, t1],
+                       self.frames(t0, t1))
+        self.qmp.point(self.scr, PANEL_GAP)  # the mouse out of the way, on the panel
+        # A quick series on the keypad: 0.15 s apart, each key once.
+        series = "C12.345"
+        self.touch_checks([
+            ("value box X", tap_steps(0, BOX["X"]), choose("X"), axis_fields),
+            (f"quick series {series}",
+             [s for i, k in enumerate(series) for s in tap_steps(i * 0.15, KEY[k])],
+             lambda st: {"target": [v for v in (0, 1000, 12000, 12300, 12340, 12345)
+                                    if not (v == 0 == st["target"])]}, ()),
+        ])
+
+    def keys(self, text, start=0.0, spacing=0.3):
+        """Taps the keypad keys of `text`, a key again only after the double-tap
+        interval (a quick second touch on a key is no second digit)."""
+        steps, last, t = [], {}, start
+        for k in text:
+            t = max(t, last.get(k, -9) + 0.6)
+            steps += tap_steps(t, KEY[k])
+            last[k] = t
+            t += spacing
+        return steps
+
+    def wait_feed_stopped(self, limit=120):
+        def stopped():
+            st = json.loads(self.probe.out("tarnex-vm-frames last"))
+            return st is not None and st["feed"] != 1
+        self.wait("the move to end", stopped, limit)
+
+    def shown(self, title):
+        """Whether the window of that title is on the screen (mapped)."""
+        out = self.probe.out(f"DISPLAY=:0 xwininfo -name '{title}' 2>/dev/null || true")
+        return "Map State: IsViewable" in out
+
+    def wait_shown(self, title, shown):
+        self.wait(f"the window '{title}' {'shown' if shown else 'gone'}",
+                  lambda: self.shown(title) == shown, 60)
+
+    def touch_patterns(self):
+        """The pattern keys and the gear strip under a finger: a step key
+        starts one move; a value box's double tap opens its window; Exit
+        closes it."""
+        nothing = lambda st: {}  # noqa: E731
+        start_once = lambda st: {"zetVoedingAan": [1, 0]}  # noqa: E731
+        moves = ("target", "axis", "feed")
+        # The hole circle: 4 holes on a 0.2 mm circle, so that a step is short.
+        self.touch_checks([
+            ("4 typed, X box double-tapped", self.keys("C4") +
+             tap_steps(0.9, BOX["X"]) + tap_steps(1.1, BOX["X"]), nothing, moves),
+            ("diameter 0.2 typed into its box", self.keys("C.2") + tap_steps(1.2, (586, 534)),
+             nothing, ()),
+            ("step key Stap X", tap_steps(0, HOLE_STEP), start_once, moves),
+        ])
+        self.wait_shown("Gatencirkel", True)
+        self.wait_feed_stopped()
+        self.touch_checks([("key > (next hole)", tap_steps(0, HOLE_NEXT), nothing, ()),
+                           ("Exit", tap_steps(0, HOLE_CIRCLE_EXIT), nothing, ())])
+        self.wait_shown("Gatencirkel", False)
+        # The gear strip: 24 teeth, R's value box double-tapped; a tooth key
+        # turns R by 15 degrees.
+        self.touch_checks([
+            ("24 typed, R box double-tapped", self.keys("C24") +
+             tap_steps(1.2, BOX["R"]) + tap_steps(1.4, BOX["R"]),
+             lambda st: {"axis": [5]} if st["axis"] != 5 else {}, moves + ("voedingMode",)),
+        ])
+        self.wait_shown("Tandwiel Frezen", True)
+        self.touch_checks([("tooth key >", tap_steps(0, STRIP_NEXT_TOOTH), start_once, moves)])
+        self.wait_feed_stopped()
+        self.touch_checks([("strip Exit", tap_steps(0, STRIP_EXIT), nothing, moves)])
+        self.wait_shown("Tandwiel Frezen", False)
+        log("touch: hole circle and gear strip opened by double taps, one start per step key, "
+            "closed by Exit")
+
+    # --- the touch soak -----------------------------------------------------
+
+    # What the soak taps: a counted tap moves one field of the command frame
+    # by one step; any other tap must move nothing. (name, point, jitter x/y,
+    # field or None, weight)
+    SOAK_CONTROLS = [("coolant mode", KOEL_MODE, (20, 20), "koelMode", 3),
+                     ("feed up", FEED_UP, (25, 15), "feed", 2),
+                     ("feed down", FEED_DOWN, (25, 15), "feed", 2),
+                     ("error line", ERROR_LINE, (250, 8), "clearErrors", 2),
+                     ("panel between keys", PANEL_GAP, (2, 30), None, 1),
+                     ("beside the panel", BESIDE_PANEL, (20, 300), None, 1)] + \
+        [(f"letter {a}", LETTER[a], (20, 35), None, 0.5) for a in "XYZDRS"]
+    # No control is touched again within this of its last touch-down (2.5
+    # times the double-tap interval): each tap is a first tap. Nor does a
+    # field's tap lift within this of the last lift on that field: a tap
+    # acts at its lift, and each one's step must land before the next.
+    SOAK_SPACING = 1.0
+
+    def soak_plan(self, rng, duration, feed_index):
+        taps, last_control, last_field, t = [], {}, {}, 0.3
+        while True:
+            r = rng.random()
+            hold = rng.uniform(0.04, 0.25) if r < 0.85 else \
+                rng.uniform(0.25, 0.8) if r < 0.95 else rng.uniform(0.8, 2.0)
+            if t + hold > duration:
+                break
+            ready = [c for c in self.SOAK_CONTROLS
+                     if t - last_control.get(c[0], -9) >= self.SOAK_SPACING and
+                     (c[3] is None or t + hold - last_field.get(c[3], -9) >= self.SOAK_SPACING) and
+                     not (c[0] == "feed up" and feed_index == 6) and
+                     not (c[0] == "feed down" and feed_index == 0)]
+            if not ready:
+                t += 0.1
+                continue
+            name, point, (jx, jy), field, _ = rng.choices(ready, [c[4] for c in ready])[0]
+            at = (point[0] + rng.randint(-jx, jx), point[1] + rng.randint(-jy, jy))
+            taps.append((t, name, at, hold, field))
+            last_control[name] = t
+            if field:
+                last_field[field] = t + hold
+            if name == "feed up":
+                feed_index += 1
+            elif name == "feed down":
+                feed_index -= 1
+            t += hold + rng.uniform(0.03, 0.3)
+        return taps
+
+    @staticmethod
+    def soak_steps(taps):
+        return [s for t, _, at, hold, _ in taps for s in tap_steps(t, at, hold=hold)]
+
+    @staticmethod
+    def soak_count(taps, times, report, t_end, tally):
+        """Each counted tap's steps in its field, from its lift to the next
+        lift on that field: 1 counted, 0 lost, more doubled. Changes of other
+        fields, or before a field's first lift, are spurious."""
+        state = dict(report["first"][1])
+        changes = report["changes"]
+        lifts = {}
+        for (t, name, _, _, field), up in zip(taps, times[1::2]):
+            lifts.setdefault(field, []).append((up, name))
+        counted_fields = {"koelMode", "feed", "clearErrors"}
+        per_field = {f: [] for f in counted_fields}
+        for t, diff in changes:
+            for field, value in diff.items():
+                if field in counted_fields:
+                    per_field[field].append((t, state[field], value))
+                elif field not in ("zetVoedingAan",):
+                    tally["spurious"].append(f"{field} {state[field]}->{value} at {t:.3f}")
+            state.update(diff)
+
+        def steps(field, old, new, name):
+            if field == "koelMode":
+                return (new - old) % 3
+            if field == "clearErrors":
+                return 1 if new == 1 else 0
+            if old not in FEED_RATES or new not in FEED_RATES:
+                return 99
+            d = FEED_RATES.index(new) - FEED_RATES.index(old)
+            return d if name == "feed up" else -d
+        for field in counted_fields:
+            taps_on = lifts.get(field, [])
+            bounds = [d for d, _ in taps_on] + [t_end]
+            early = [c for c in per_field[field] if c[0] < (bounds[0] if taps_on else t_end)]
+            for c in early:
+                tally["spurious"].append(f"{field} {c[1]}->{c[2]} at {c[0]:.3f} before any tap")
+            counts = [sum(steps(field, old, new, name) for t, old, new in per_field[field]
+                          if up <= t < t1) for (up, name), t1 in zip(taps_on, bounds[1:])]
+            # A step a second or more late lands after the next lift: none,
+            # then two, is one late tap, not one lost and one doubled.
+            for i in range(len(counts) - 1):
+                if counts[i] == 0 and counts[i + 1] == 2:
+                    up, name = taps_on[i]
+                    tally["late"].append(f"{name} lifted at {up:.3f}: its step came after the "
+                                         f"next lift, {(bounds[i + 1] - up) * 1000:.0f} ms or "
+                                         "more later")
+                    counts[i] = counts[i + 1] = 1
+            for (up, name), n in zip(taps_on, counts):
+                tally["counted" if n == 1 else "lost" if n == 0 else "doubled"] += 1
+                if n != 1:
+                    tally["odd"].append(f"{name} lifted at {up:.3f}: {n} steps")
+        tally["inert"] += sum(1 for tap in taps if tap[4] is None)
+
+    def start_move(self, entry):
+        """Z to the typed target, started at the simulator's console."""
+        self.touch.play(self.scr, self.keys(entry))
+        time.sleep(1.0)
+        self.probe.out("echo start >/run/tarnex-sim/console")
+        self.wait("the feed running", lambda: (json.loads(
+            self.probe.out("tarnex-vm-frames last")) or {}).get("feed") == 1, 60)
+
+    def touch_soak(self):
+        """Random taps with an axis moving (README: the touch soak): every tap
+        counted once, none lost or doubled; the command frames' gaps reported."""
+        seconds, quiet = self.args.soak, self.args.soak_quiet
+        st = self.frame_now()
+        if st["voedingMode"] != 0:  # Wiel or Hand matig: one tap gives Num
+            self.touch.tap(self.scr, FEED_MODE)
+        if st["axis"] != AXIS_NUMBER["Z"]:
+            time.sleep(0.6)
+            self.touch.tap(self.scr, BOX["Z"])
+        time.sleep(1.0)
+        st = self.frame_now()
+        if st["voedingMode"] != 0 or st["axis"] != AXIS_NUMBER["Z"]:
+            raise Failed(f"the soak's start: feed mode {st['voedingMode']}, axis {st['axis']}")
+        self.start_move("C987.654")
+        restarts = 0
+        if quiet:
+            q0 = self.guest_now()
+            time.sleep(quiet)
+            q1 = self.guest_now()
+            self.soak_report("quiet (no touch)", self.frames(q0, q1), q1 - q0)
+        seed = self.args.soak_seed if self.args.soak_seed is not None else random.randrange(1 << 30)
+        rng = random.Random(seed)
+        log(f"touch soak: {seconds} s of taps, seed {seed}")
+        tally = {"sent": 0, "counted": 0, "lost": 0, "doubled": 0, "inert": 0,
+                 "spurious": [], "odd": [], "late": []}
+        t_start, t_first, lifts = time.monotonic(), None, {"acted": [], "inert": []}
+        between = []  # from a stretch's last lift to the next one's first touch: the probe's work
+        while time.monotonic() - t_start < seconds:
+            st = self.frame_now()
+            index = FEED_RATES.index(st["feed"]) if st["feed"] in FEED_RATES else 0
+            chunk = min(30.0, seconds - (time.monotonic() - t_start))
+            if chunk < 3:
+                break
+            taps = self.soak_plan(rng, chunk, index)
+            times = self.touch.play(self.scr, self.soak_steps(taps), limit=int(chunk) + 120)
+            if t_first:
+                between[-1].append(times[0])
+            t_first = t_first or times[0]
+            between.append([times[-1]])
+            for tap, up in zip(taps, times[1::2]):
+                lifts["acted" if tap[4] else "inert"].append(up)
+            time.sleep(1.5)
+            t_end = self.guest_now()
+            self.soak_count(taps, times, self.frames(times[0] - 0.05, t_end), t_end, tally)
+            tally["sent"] += len(taps)
+            # An arrival ends the move: the other way, once more.
+            last = json.loads(self.probe.out("tarnex-vm-frames last")) or {}
+            if last.get("feed") != 1:
+                self.start_move("-")
+                restarts += 1
+        t_last = self.guest_now()
+        counted = tally["counted"] + tally["lost"] + tally["doubled"]
+        log(f"touch soak: {tally['sent']} taps sent: {counted} counted ({tally['counted']} "
+            f"once, {tally['lost']} lost, {tally['doubled']} doubled), {tally['inert']} on no "
+            f"control or a letter (acting on nothing), {len(tally['spurious'])} changes "
+            f"without a tap, {len(tally['late'])} taps acting after the next lift on their "
+            f"field; {restarts} moves started again")
+        for line in (tally["odd"] + tally["spurious"] + tally["late"])[:20]:
+            log(f"  {line}")
+        report = self.frames(t_first, t_last)
+        self.soak_report("with taps", report, t_last - t_first)
+        self.gaps_and_fingers(report, lifts, t_first, t_last, seed)
+        between = [b for b in between if len(b) == 2]
+        late = [t for ms, t in report.get("late", [])]
+        if late and between:
+            inside = sum(1 for t in late if any(a <= t <= b for a, b in between))
+            share = sum(b - a for a, b in between) / (t_last - t_first)
+            log(f"touch soak: of {len(late)} gaps over 60 ms, {inside} opened between two "
+                f"stretches of taps, while the probe fetched frames and sent the next "
+                f"stretch ({share:.0%} of the time)")
+        if tally["lost"] or tally["doubled"] or tally["spurious"]:
+            raise Failed(f"touch soak: taps lost, doubled or spurious changes (seed {seed})")
+
+    @staticmethod
+    def gaps_and_fingers(report, lifts, t0, t1, seed):
+        """Whether the long gaps follow taps: how many opened within 0.5 s
+        after a lift of a tap that acted (a click, a redraw) or of one that
+        acted on nothing, against the share of random instants that do."""
+        rng = random.Random(seed)
+
+        def after_lift(times, at):
+            lo, hi = 0, len(times)
+            while lo < hi:  # the first lift at or after at - 0.5
+                mid = (lo + hi) // 2
+                lo, hi = (mid + 1, hi) if times[mid] < at - 0.5 else (lo, mid)
+            return lo < len(times) and times[lo] <= at
+        for floor in (60, 100):
+            late = [t for ms, t in report.get("late", []) if ms > floor]
+            if not late:
+                continue
+            shares = []
+            for kind, times in (("one that acted", sorted(lifts["acted"])),
+                                ("one on nothing", sorted(lifts["inert"]))):
+                hits = sum(after_lift(times, t) for t in late)
+                chance = sum(after_lift(times, rng.uniform(t0, t1)) for _ in range(2000)) / 2000
+                shares.append(f"after a lift of {kind} {hits} ({hits / len(late):.0%}; "
+                              f"random instants {chance:.0%})")
+            log(f"touch soak: of {len(late)} gaps over {floor} ms, opened within 0.5 s "
+                + ", ".join(shares))
+
+    @staticmethod
+    def soak_report(name, report, seconds):
+        gaps, ms = report.get("gap_ms", {}), report.get("gaps", [])
+        log(f"touch soak, {name}: {report['frames']} command frames in {seconds:.0f} s, gaps "
+            f"median {gaps.get('median')} ms, 99th percentile {gaps.get('p99')} ms, "
+            f"over 60 ms {gaps.get('over60')}, over 100 ms {gaps.get('over100')}, over 200 ms "
+            f"{gaps.get('over200')}; largest {', '.join(str(g[0]) for g in ms[:5])} ms; "
+            f"{report.get('status_moving', 0)} of {report['status']} status frames moved")
+
+    def pointer_hidden(self):
+        """No pointer shows where a finger is, on a control, on the panel
+        between controls or beside the panel."""
+        before = self.screen("no-finger")
+        for name, point in (("preview box", PREVIEW), ("panel", PANEL_GAP),
+                            ("beside the panel", BESIDE_PANEL)):
+            held = threading.Thread(target=self.touch.play, args=(
+                self.scr, [(0, "down", 0, point), (2.5, "up", 0, point)]))
+            held.start()
+            time.sleep(1.5)
+            shot = self.screen("finger")
+            held.join()
+            ox, oy = shot.origin
+            x0, y0 = ox + point[0] - 24, oy + point[1] - 24
+            differ = sum(1 for y in range(max(0, y0), y0 + 48) for x in range(max(0, x0), x0 + 48)
+                         if not near(shot.pixel(x, y), before.pixel(x, y), 0))
+            if differ:
+                raise Failed(f"a finger on the {name}: {differ} pixels around it changed "
+                             "(a pointer?)")
+        log("pointer: nothing drawn where a finger rests (preview box, panel, beside it)")
 
     def answers(self):
         """The kiosk's debconf answers: {question: value}, None once purged."""
@@ -539,7 +1102,7 @@ class Test:
 
     def double_tap(self):
         cursor = self.cursor()
-        self.qmp.tap(self.scr, CLOCK, times=2)
+        self.touch.tap(self.scr, CLOCK, times=2)
         self.wait(f"{UNIT} down after the double tap",
                   lambda: self.show("ActiveState") in ("inactive", "failed"), 120)
         result, status = self.show("Result"), self.show("ExecMainStatus")
@@ -637,15 +1200,23 @@ class Test:
 
     def run(self):
         steps = [("boot", self.boot), ("install", self.install), ("security", self.security),
-                 ("kiosk up, no controller", self.start_without_controller),
+                 ("kiosk up without controller", self.start_without_controller),
                  ("controller", self.controller), ("journal", self.journal_lines),
+                 ("touch screen", self.touch_screen),
                  ("warnings", self.warnings), ("hole circle", self.hole_circle),
+                 ("under a finger", self.touch_behaviour), ("pointer", self.pointer_hidden),
+                 ("pattern keys", self.touch_patterns), ("touch soak", self.touch_soak),
                  ("debconf", self.debconf), ("crash", self.crash),
                  ("double tap", self.double_tap), ("stop", self.stop),
                  ("restart", self.restart), ("hang", self.hang),
                  ("upgrade", self.upgrade), ("purge", self.purge)]
+        wanted = self.args.phases.split(",") if self.args.phases else [n for n, _ in steps]
+        unknown = set(wanted) - {n for n, _ in steps}
+        if unknown:
+            raise Failed(f"no such phase: {', '.join(sorted(unknown))}")
         for name, fn in steps:
-            self.phase(name, fn)
+            if name in wanted:
+                self.phase(name, fn)
         log("phases: " + ", ".join(f"{n} {s:.0f} s" for n, s in self.phases))
 
 
@@ -655,6 +1226,11 @@ def main():
     parser.add_argument("--qemu-pid", type=int, required=True)
     parser.add_argument("--version", required=True)
     parser.add_argument("--upgrade-version", required=True)
+    parser.add_argument("--phases", help="only these phases, comma-separated")
+    parser.add_argument("--soak", type=float, default=60, help="seconds of the touch soak")
+    parser.add_argument("--soak-quiet", type=float, default=0,
+                        help="seconds without taps before it, for the gaps to compare")
+    parser.add_argument("--soak-seed", type=int)
     test = Test(parser.parse_args())
     try:
         test.run()
