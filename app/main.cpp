@@ -32,6 +32,7 @@
 #include "util/file_lookup.h"
 #include "util/qt_messages.h"
 #include "util/quit_signals.h"
+#include "util/session_bus.h"
 #include "util/standard_fds.h"
 #include "util/version_text.h"
 #include "windows/screen_place.h"
@@ -132,6 +133,8 @@ int main(int argc, char** argv) {
   // before every repaint (the server must be done reading it) and a window-
   // sized segment. Set in the environment, Qt's variable is left as it is.
   if (!HasEnv("QT_XCB_NO_MITSHM")) qputenv("QT_XCB_NO_MITSHM", "1");
+  if (const std::string bus = KeepOffSessionBusLaunch(); !bus.empty())
+    settings.report.push_back(bus);
   QApplication app(qtArgc, argv);
   displayProbe.reset();  // Qt holds its own connection now
   // From here a service manager's SIGTERM (or ^C, or a closed terminal)

@@ -92,6 +92,39 @@ TEST_F(ProgramTest, RunsOnWhenItsStatusPortIsTaken) {
   EXPECT_EQ(program.state(), QProcess::Running);
 }
 
+// On X with no session bus, libdbus would fork the panel to run
+// dbus-launch, and Qt waits for its answer on the GUI thread while the
+// first window is built. A dbus-launch that never answers (as a child
+// hung before its exec did under load) must hold nothing up: it is
+// never run.
+TEST_F(ProgramTest, NoSessionBusHoldsNothingUp) {
+  if (QFile::exists("/usr/bin/dbus-launch")) GTEST_SKIP() << "a real dbus-launch is installed";
+  QTemporaryDir bin;
+  ASSERT_TRUE(bin.isValid());
+  const QString ran = bin.filePath("ran");
+  QFile fake(bin.filePath("dbus-launch"));
+  ASSERT_TRUE(fake.open(QIODevice::WriteOnly));
+  fake.write(QString("#!/bin/sh\ntouch '%1'\nexec sleep 600\n").arg(ran).toUtf8());
+  fake.close();
+  fake.setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+  writeIni();
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  if (env.value("QT_QPA_PLATFORM") != "xcb") GTEST_SKIP() << "not on X";
+  env.remove("DBUS_SESSION_BUS_ADDRESS");
+  env.insert("XDG_RUNTIME_DIR", bin.path());  // no bus there
+  env.insert("PATH", bin.path() + ":" + env.value("PATH"));
+  startProgram(env);
+  program.setReadChannel(QProcess::StandardError);
+  frames(1);
+  // Past the windows: the start-up's last lines, then the 50 ms cadence.
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return QString(program.peek(1 << 20)).contains("alarm history"); }, 20000))
+      << program.readAllStandardError().toStdString();
+  EXPECT_GE(frames(20, 5000).size(), 20u);
+  EXPECT_FALSE(QFile::exists(ran));
+  EXPECT_TRUE(program.readAllStandardError().contains("no session bus: none started"));
+}
+
 // The command line is read by position: "ZeroAll" second zeroes all six
 // axes, one request per frame, whatever the first argument.
 TEST_F(ProgramTest, ZeroAllInSecondPlaceWhateverTheFirst) {
