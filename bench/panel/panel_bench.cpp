@@ -65,6 +65,13 @@ std::optional<std::string> Scale() {
   return scale && *scale ? std::optional<std::string>(scale) : std::nullopt;
 }
 
+// The session bus named in the environment, else one libdbus refuses at
+// once: no program of the run forks to launch one.
+std::optional<std::string> SessionBus() {
+  const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  return std::string(bus && *bus ? bus : "disabled:");
+}
+
 struct Setup {
   std::string program;
   std::vector<std::string> args;
@@ -111,7 +118,10 @@ class Run {
                    {"WAYLAND_DISPLAY", std::nullopt},
                    // The baselines scaled as the panel is, by Qt.
                    {"QT_SCALE_FACTOR", Scale()},
-                   {"XAUTHORITY", std::nullopt}},
+                   {"XAUTHORITY", std::nullopt},
+                   // No session bus launched for the baselines either, as
+                   // the panel launches none (util/session_bus.h).
+                   {"DBUS_SESSION_BUS_ADDRESS", SessionBus()}},
                   m_setup.logDir + "/" + m_name + ".log");
     // Into the group right after the spawn: posix_spawn returns once the
     // child has exec'd, so only the loader's first steps run unconfined and
