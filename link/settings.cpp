@@ -149,21 +149,29 @@ void ReadPort(const QSettings& ini, const char* key, uint16_t& target, Notes& no
 
 // Keys the panel does not know, with a hint where a known one was meant.
 void ReportUnknownKeys(const QSettings& ini, Notes& notes) {
+  // The known names as Qt strings once, not once for every key of the file.
+  struct Known {
+    QString name;
+    QString bare;  // without its section
+  };
+  std::vector<Known> knownKeys;
+  for (const SettingsKey& k : AllSettingsKeys()) {
+    const QString name = QString::fromLatin1(k.name);
+    knownKeys.push_back({name, name.section('/', 1)});
+  }
   for (const QString& key : ini.allKeys()) {
     std::string why = "unknown key";
     bool known = false;
-    for (const SettingsKey& k : AllSettingsKeys()) {
-      const QString name = QString::fromLatin1(k.name);
-      const QString bare = name.section('/', 1);
-      if (key == name) {
+    for (const Known& k : knownKeys) {
+      if (key == k.name) {
         known = true;
         break;
       }
-      if (key.compare(name, Qt::CaseInsensitive) == 0)
-        why += " (section and key names are case-sensitive: " + std::string(k.name) + ")";
-      else if (key.compare(bare, Qt::CaseInsensitive) == 0)
-        why += " (it belongs in [" + name.section('/', 0, 0).toStdString() + "] as " +
-               bare.toStdString() + ")";
+      if (key.compare(k.name, Qt::CaseInsensitive) == 0)
+        why += " (section and key names are case-sensitive: " + k.name.toStdString() + ")";
+      else if (key.compare(k.bare, Qt::CaseInsensitive) == 0)
+        why += " (it belongs in [" + k.name.section('/', 0, 0).toStdString() + "] as " +
+               k.bare.toStdString() + ")";
     }
     if (!known) notes.unused(key, RawText(ini.value(key)), why);
   }
