@@ -54,6 +54,7 @@
 #include "peer.h"
 #include "statistics.h"
 #include "support/proc_probe.h"
+#include "util/session_bus.h"
 
 using namespace bench;
 
@@ -63,13 +64,6 @@ namespace {
 std::optional<std::string> Scale() {
   const char* scale = std::getenv("BENCH_SCALE");
   return scale && *scale ? std::optional<std::string>(scale) : std::nullopt;
-}
-
-// The session bus named in the environment, else one libdbus refuses at
-// once: no program of the run forks to launch one.
-std::optional<std::string> SessionBus() {
-  const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-  return std::string(bus && *bus ? bus : "disabled:");
 }
 
 struct Setup {
@@ -118,10 +112,7 @@ class Run {
                    {"WAYLAND_DISPLAY", std::nullopt},
                    // The baselines scaled as the panel is, by Qt.
                    {"QT_SCALE_FACTOR", Scale()},
-                   {"XAUTHORITY", std::nullopt},
-                   // No session bus launched for the baselines either, as
-                   // the panel launches none (util/session_bus.h).
-                   {"DBUS_SESSION_BUS_ADDRESS", SessionBus()}},
+                   {"XAUTHORITY", std::nullopt}},
                   m_setup.logDir + "/" + m_name + ".log");
     // Into the group right after the spawn: posix_spawn returns once the
     // child has exec'd, so only the loader's first steps run unconfined and
@@ -688,6 +679,9 @@ int Weak(Setup setup, Peer& peer, const std::string& tarnex, const std::string& 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Every program of the run inherits it: the baselines launch no session
+  // bus either, as the panel launches none.
+  KeepOffSessionBusLaunch();
   const std::string mode = argc > 1 ? argv[1] : "";
   const bool known = (mode == "moving" && (argc == 5 || argc == 6)) ||
                      (mode == "hostile" && (argc == 4 || argc == 5)) ||
