@@ -36,8 +36,11 @@ trap reset EXIT
 echo 0 >"$t/tracing_on"
 echo >"$t/trace"
 # About 2 MB a minute for the panel at 20 frames a second, and up to
-# 250 timer interrupts a second on each CPU.
-echo 65536 >"$t/buffer_size_kb"
+# 250 timer interrupts a second on each CPU: 40 KB a second of room on
+# each, 64 MB at least. A full buffer drops what comes after.
+kb=$((seconds * 40))
+[ "$kb" -ge 65536 ] || kb=65536
+echo "$kb" >"$t/buffer_size_kb"
 echo 0 >"$t/options/overwrite"
 echo "prev_pid == $tid || next_pid == $tid" >"$t/events/sched/sched_switch/filter"
 echo "pid == $tid" >"$t/events/sched/sched_wakeup/filter"
@@ -49,7 +52,8 @@ echo 1 >"$t/tracing_on"
 sleep "$seconds"
 echo 0 >"$t/tracing_on"
 cat "$t/trace" >"$out"
-if grep -q '^overrun: [1-9]' "$t"/per_cpu/cpu*/stats; then
+# Without overwriting, a full buffer counts what it lost as dropped.
+if grep -Eq '^(overrun|dropped events): [1-9]' "$t"/per_cpu/cpu*/stats; then
   echo "trace-wakeups: the trace buffer ran over; figures are incomplete" >&2
 fi
 echo "(trace in $out)"
