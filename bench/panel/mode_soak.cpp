@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -173,10 +174,14 @@ int Soak(Setup setup, Peer& peer, double seconds) {
       h2.push_back(hours[i]);
       r2.push_back(rss[i]);
     }
+  // A soak of two minutes or less has too few samples after the first.
+  const double slope = Slope(h2, r2);
+  char slopeText[32] = "none";
+  if (!std::isnan(slope)) std::snprintf(slopeText, sizeof slopeText, "%.2f MiB/h", slope);
   std::printf(
       "soak: %.0f s, %ld taps, largest gap %.1f ms, %d gaps over 60 ms (%d with the ticker late "
-      "too), RSS slope %.2f MiB/h (after the first minute), panel %s\n",
-      seconds, taps, largest, over, shared, Slope(h2, r2),
+      "too), RSS slope %s (after the first minute), panel %s\n",
+      seconds, taps, largest, over, shared, slopeText,
       answers ? "alive and answering"
       : alive ? "alive but silent"
               : "gone");
